@@ -1,0 +1,99 @@
+#include "support/ScriptedDialogs.h"
+
+#include <QDialog>
+#include <gtest/gtest.h>
+
+namespace testsupport {
+
+namespace {
+
+template <class T, class Fallback>
+T next(std::deque<T>& queue, const DialogCall& call, Fallback fallback)
+{
+    if (queue.empty()) {
+        ADD_FAILURE() << "unexpected " << call.kind << " dialog: " << call.caption.toStdString() << " / "
+                      << call.text.toStdString();
+        return fallback;
+    }
+    T value = std::move(queue.front());
+    queue.pop_front();
+    return value;
+}
+
+} // namespace
+
+ScriptedDialogs::~ScriptedDialogs()
+{
+    const auto left = confirms_.size() + logins_.size() + files_.size() + fonts_.size() + execs_.size();
+    EXPECT_EQ(left, 0u) << "answers queued for dialogs that were never asked";
+}
+
+QStringList ScriptedDialogs::texts(const std::string& kind) const
+{
+    QStringList result;
+    for (const auto& call : calls_)
+        if (call.kind == kind)
+            result << call.text;
+    return result;
+}
+
+int ScriptedDialogs::count(const std::string& kind) const
+{
+    return static_cast<int>(texts(kind).size());
+}
+
+platform::Answer ScriptedDialogs::confirm(QWidget*, const QString& caption, const QString& text)
+{
+    calls_.push_back({"confirm", caption, text});
+    return next(confirms_, calls_.back(), platform::Answer::Cancel);
+}
+
+void ScriptedDialogs::warning(QWidget*, const QString& text)
+{
+    calls_.push_back({"warning", QStringLiteral("Warning"), text});
+}
+
+void ScriptedDialogs::errorReport(QWidget*, const QString& caption, const QString& text)
+{
+    calls_.push_back({"errorReport", caption, text});
+}
+
+void ScriptedDialogs::scriptError(QWidget*, const QString& text)
+{
+    calls_.push_back({"scriptError", QStringLiteral("Error"), text});
+}
+
+std::optional<platform::Login> ScriptedDialogs::login(QWidget*, const QString& database, const QString& user)
+{
+    calls_.push_back({"login", database, user});
+    return next(logins_, calls_.back(), std::optional<platform::Login>{});
+}
+
+std::optional<QString> ScriptedDialogs::openFile(QWidget*, const platform::FileOpenRequest& request)
+{
+    lastFileRequest_ = request;
+    calls_.push_back({"openFile", QString(), request.lastFile});
+    return next(files_, calls_.back(), std::optional<QString>{});
+}
+
+std::optional<QFont> ScriptedDialogs::chooseFont(QWidget*, const QFont& current)
+{
+    calls_.push_back({"chooseFont", QString(), current.family()});
+    return next(fonts_, calls_.back(), std::optional<QFont>{});
+}
+
+int ScriptedDialogs::exec(QDialog& dialog)
+{
+    calls_.push_back({"exec", dialog.windowTitle(), dialog.objectName()});
+    auto handler = next(execs_, calls_.back(), std::function<int(QDialog&)>{});
+    if (!handler)
+        return QDialog::Rejected;
+    return handler(dialog);
+}
+
+void ScriptedDialogs::openExternal(const QUrl& url)
+{
+    calls_.push_back({"openExternal", QString(), url.toString()});
+}
+
+} // namespace testsupport

@@ -1,0 +1,90 @@
+#pragma once
+
+#include "db/Types.h"
+
+#include <QObject>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace db {
+
+class Dataset;
+class Session;
+
+/// A database connection of one server type (the role of the native-client connection
+/// component, and with ServerType::Ado of the connection-string one).
+///
+/// With a login prompt set, open() first checks the remote name (empty: "Name of remote
+/// database missing") and then asks the prompt, offering the last user name it holds; a
+/// cancelled prompt fails with "Cannot connect to database '<databaseName>'". Without a prompt,
+/// open() uses the user name and password set on it. The password is dropped once the
+/// connect is done; it is never stored or logged.
+class Connection : public QObject {
+    Q_OBJECT
+public:
+    explicit Connection(QObject* parent = nullptr);
+    ~Connection() override;
+
+    /// The connection's own name (a random number text in the main window); the query finds
+    /// its connection by it and the cancelled-login message names it.
+    void setDatabaseName(std::string name) { databaseName_ = std::move(name); }
+    const std::string& databaseName() const { return databaseName_; }
+
+    void setServerType(ServerType type) { serverType_ = type; }
+    ServerType serverType() const { return serverType_; }
+
+    /// What to connect to; its form depends on the server type (README, "Remote names").
+    void setRemoteDatabase(std::string remote) { remote_ = std::move(remote); }
+    const std::string& remoteDatabase() const { return remote_; }
+
+    void setLoginPrompt(LoginPrompt prompt) { prompt_ = std::move(prompt); }
+    void setUserName(std::string user) { user_ = std::move(user); }
+    /// The user name of the last confirmed login (or the one set).
+    const std::string& userName() const { return user_; }
+    void setPassword(std::string password) { password_ = std::move(password); }
+
+    /// Overrides the client library's file name for this connection (empty: the default).
+    void setClientLibrary(std::string fileName) { clientLibrary_ = std::move(fileName); }
+    void setConnectTimeout(int seconds) { connectTimeout_ = seconds; }
+
+    /// Opens the connection; throws db::Error with the reason.
+    void open();
+    /// Closes its datasets, then the connection (rolling back an open transaction).
+    void close();
+    bool isConnected() const { return session_ != nullptr; }
+
+    bool inTransaction() const;
+    /// Fails when not connected or when a transaction is already open.
+    void startTransaction();
+    /// Fails when no transaction is open (the connection-string path asks its driver instead).
+    void commit();
+    void rollback();
+
+    /// The version text the server reports, possibly several lines.
+    std::string serverVersionText() const;
+    Version serverVersion() const;
+    Version clientVersion() const;
+
+    /// For Dataset: the open session (throws db::Error when not connected).
+    Session& session() const;
+    void attach(Dataset* dataset);
+    void detach(Dataset* dataset);
+
+signals:
+    void connectionClosed();
+
+private:
+    std::string databaseName_;
+    ServerType serverType_ = ServerType::Oracle;
+    std::string remote_;
+    LoginPrompt prompt_;
+    std::string user_;
+    std::string password_;
+    std::string clientLibrary_;
+    int connectTimeout_ = 15;
+    std::unique_ptr<Session> session_;
+    std::vector<Dataset*> datasets_;
+};
+
+} // namespace db

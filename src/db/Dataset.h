@@ -1,0 +1,89 @@
+#pragma once
+
+#include "db/RowStore.h"
+#include "db/Types.h"
+
+#include <QObject>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace db {
+
+class Connection;
+class Cursor;
+
+/// A statement and its result on one connection (the role of the query components): open a
+/// text as a query, or execute it without a result; rows are fetched on demand in blocks.
+/// The text is used as given: a colon is ordinary text, there are no parameters.
+///
+/// The current record: after open() it is the first row, with bof() true and eof() true only
+/// when there are no rows. first() sets bof(); last() fetches everything and sets eof(); next()
+/// past the last row sets eof() without moving, prior() before the first sets bof() without
+/// moving; any real move clears both.
+class Dataset : public QObject {
+    Q_OBJECT
+public:
+    explicit Dataset(Connection& connection, QObject* parent = nullptr);
+    ~Dataset() override;
+
+    void setSql(std::string text) { sql_ = std::move(text); }
+    const std::string& sql() const { return sql_; }
+
+    /// Runs sql() as a query and fetches its first block; throws db::Error.
+    void open();
+    /// Runs sql() without a result; throws db::Error.
+    void execSql();
+    /// Ends any open result, also a half-fetched one; harmless when closed.
+    void close();
+    bool isActive() const { return active_; }
+
+    /// The fields of the open result; empty while closed.
+    const std::vector<Field>& fields() const { return fields_; }
+
+    /// Rows fetched so far.
+    std::size_t rowCount() const { return rows_.rows(); }
+    bool allFetched() const { return cursor_ == nullptr; }
+    /// Fetches up to maxRows further rows; returns how many came. Emits rowsFetched.
+    std::size_t fetchMore(std::size_t maxRows);
+    void fetchAll();
+    Cell cell(std::size_t row, std::size_t column) const { return rows_.cell(row, column); }
+
+    /// The current record: its index, and its values (a field's text, NULL as isNull).
+    std::size_t recNo() const { return recNo_; }
+    Cell currentCell(std::size_t column) const;
+    bool isEmpty() const { return rows_.rows() == 0; }
+    bool bof() const { return bof_; }
+    bool eof() const { return eof_; }
+    void first();
+    void prior();
+    void next();
+    void last();
+    /// Moves to a fetched row (the grid's current row).
+    void moveTo(std::size_t row);
+    /// Runs the query again and stays on the same record number as far as rows exist.
+    void refresh();
+
+signals:
+    /// Opened or closed.
+    void activeChanged(bool active);
+    /// Rows [first, last] were appended.
+    void rowsFetched(std::size_t first, std::size_t last);
+    /// The current record moved (or bof/eof changed).
+    void currentChanged(std::size_t recNo);
+    /// The rows were replaced (refresh).
+    void dataReset();
+
+private:
+    Connection& connection_;
+    std::string sql_;
+    bool active_ = false;
+    std::unique_ptr<Cursor> cursor_;
+    std::vector<Field> fields_;
+    RowStore rows_;
+    std::size_t recNo_ = 0;
+    bool bof_ = true;
+    bool eof_ = true;
+};
+
+} // namespace db

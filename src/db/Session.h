@@ -1,0 +1,60 @@
+#pragma once
+
+#include "db/RowStore.h"
+#include "db/Types.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace db {
+
+/// What a backend needs to open a session. The password is used for the connect only.
+struct ConnectParams {
+    std::string remote;         ///< data source, server:database, path or connection string, by backend
+    std::string user;
+    std::string password;
+    std::string clientLibrary;  ///< the client library's file name; empty: the backend's default
+    int connectTimeoutSeconds = 15;
+};
+
+/// An open result of a query, read forward in blocks.
+class Cursor {
+public:
+    virtual ~Cursor() = default;
+    virtual const std::vector<Field>& fields() const = 0;
+    /// Appends up to maxRows rows to rows; returns false when the result has no rows left.
+    virtual bool fetch(RowStore& rows, std::size_t maxRows) = 0;
+};
+
+/// One open connection of a backend (libpq, Connector/C, the Firebird client, ODBC).
+/// Every failure is thrown as db::Error with the client's or server's own message.
+class Session {
+public:
+    virtual ~Session() = default;
+
+    virtual void close() = 0;
+
+    /// The server's own transaction state where the client can tell it (a script's own BEGIN
+    /// counts); otherwise whether the tool started one.
+    virtual bool inTransaction() = 0;
+    virtual void startTransaction() = 0;
+    virtual void commit() = 0;
+    virtual void rollback() = 0;
+
+    /// Runs a text as a query. Only one cursor is open at a time; the dataset ends the previous
+    /// one before the next statement.
+    virtual std::unique_ptr<Cursor> query(const std::string& sql) = 0;
+    /// Runs a text without a result.
+    virtual void execute(const std::string& sql) = 0;
+
+    virtual std::string serverVersionText() = 0;
+    virtual Version serverVersion() = 0;
+    virtual Version clientVersion() = 0;
+};
+
+/// Opens a session of the backend that serves the server type. A missing client library is a
+/// db::Error that names the library and the Debian package to install.
+std::unique_ptr<Session> openSession(ServerType type, const ConnectParams& params);
+
+} // namespace db

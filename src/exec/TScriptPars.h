@@ -1,0 +1,60 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include "exec/ParseError.h"
+#include "exec/StatementList.h"
+
+namespace exec {
+
+/// Cuts a script into the statements that are sent to the server one at a time.
+///
+/// A statement ends at the terminator (compared byte for byte). Quoted strings ('...' and
+/// "...", never across a line), line comments ("--", "//") and block comments ("/*" to the next
+/// "*/") hide terminators, quotes and comment marks. With SpacesRequired the terminator counts
+/// only between blanks; with RemoveComments every comment is blanked in ScriptText as it is
+/// scanned. A "SET TERM x" statement changes the terminator and is consumed; the new terminator
+/// stays in Terminator after Parse.
+///
+/// Calling order: set Terminator, SpacesRequired, ScriptText and RemoveComments; call Parse;
+/// read Count and GetStatement. Parse throws ParseError ("Unclosed string", "Unclosed comments",
+/// "Terminator is empty"); the statements completed before the error are kept.
+class TScriptPars {
+public:
+    /// The text to split: the object's own copy, which Parse blanks with RemoveComments on.
+    std::string ScriptText;
+    std::string Terminator = ";";
+    bool SpacesRequired = false;
+    bool RemoveComments = false;
+
+    void Parse();
+    std::size_t Count() const { return Statements.size(); }
+    /// A copy of statement `index` (0-based, below Count()); throws std::out_of_range beyond.
+    std::string GetStatement(std::size_t index) const;
+
+private:
+    void NextChar();
+    /// The character at Position + k, or 0 outside the text.
+    char PeekChar(std::size_t k) const { return CharAt(Position + k); }
+    /// The character at 1-based index i, or 0 outside the text.
+    char CharAt(std::size_t i) const { return i >= 1 && i <= ScriptText.size() ? ScriptText[i - 1] : '\0'; }
+    /// NextChar k times.
+    void Advance(std::size_t k);
+    /// Moves to the first byte at or after Position that is in `stops` (the end when none is).
+    void SkipTo(const bool* stops);
+
+    void SkipString();
+    void SkipLineComment();
+    void SkipBlockComment();
+    bool TerminatorMatches() const;
+    static std::string_view StripLeadingComments(std::string_view statement);
+
+    StatementList Statements;
+    std::size_t Position = 0; // 1-based index of Current; 0 before the first read
+    char Current = '\0'; // the character at Position; 0 past the end
+    std::size_t StatementStart = 1;
+};
+
+} // namespace exec

@@ -1,0 +1,184 @@
+#pragma once
+
+// A deliberately plain splitter: one character at a time through NextChar and PeekChar, every
+// statement its own string, leading comments cut off with erase. It follows the splitting rules
+// step by step and is the oracle that the fast TScriptPars is compared with, in the tests and
+// in the fuzzer. Not for use on large texts.
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+namespace reference {
+
+struct Outcome {
+    std::vector<std::string> statements;
+    std::string error; // empty when Parse succeeded
+    std::string terminator;
+    std::string scriptText;
+};
+
+class Splitter {
+public:
+    Splitter(std::string script, std::string terminator, bool spacesRequired, bool removeComments)
+        : text_(std::move(script))
+        , terminator_(std::move(terminator))
+        , spaces_(spacesRequired)
+        , remove_(removeComments)
+    {
+    }
+
+    Outcome run()
+    {
+        Outcome outcome;
+        try {
+            parse();
+        } catch (const Failure& failure) {
+            outcome.error = failure.message;
+        }
+        outcome.statements = statements_;
+        outcome.terminator = terminator_;
+        outcome.scriptText = text_;
+        return outcome;
+    }
+
+private:
+    struct Failure {
+        std::string message;
+    };
+
+    static bool blank(char c) { return c == 0 || c == 9 || c == 10 || c == 13 || c == 32; }
+    static bool trimmed(char c) { return static_cast<unsigned char>(c) <= 32; }
+
+    static std::string trim(std::string s)
+    {
+        while (!s.empty() && trimmed(s.back()))
+            s.pop_back();
+        while (!s.empty() && trimmed(s.front()))
+            s.erase(0, 1);
+        return s;
+    }
+
+    static std::string stripLeadingComments(std::string s)
+    {
+        s = trim(s);
+        for (;;) {
+            s = trim(s);
+            if (s.rfind("/*", 0) == 0 && s.find("*/", 2) != std::string::npos) {
+                s.erase(0, s.find("*/", 2) + 2);
+            } else if ((s.rfind("--", 0) == 0 || s.rfind("//", 0) == 0)
+                && s.find_first_of("\r\n") != std::string::npos) {
+                s.erase(0, s.find_first_of("\r\n") + 1);
+            } else {
+                return trim(s);
+            }
+        }
+    }
+
+    std::size_t length() const { return text_.size(); }
+    char at(std::size_t i) const { return i >= 1 && i <= length() ? text_[i - 1] : '\0'; }
+    char peek(std::size_t k) const { return at(pos_ + k); }
+
+    void next()
+    {
+        if (pos_ <= length()) {
+            ++pos_;
+            cur_ = at(pos_);
+        } else {
+            cur_ = '\0';
+        }
+    }
+
+    void parse()
+    {
+        statements_.clear();
+        if (terminator_.empty())
+            throw Failure { "Terminator is empty" };
+        if (text_.empty())
+            return;
+        pos_ = 0;
+        start_ = 1;
+        next();
+        while (pos_ <= length()) {
+            if (cur_ == '"' || cur_ == '\'') {
+                const char quote = cur_;
+                next();
+                while (cur_ != quote) {
+                    if (cur_ == '\0' || cur_ == '\n' || cur_ == '\r')
+                        throw Failure { "Unclosed string" };
+                    next();
+                }
+            } else if ((cur_ == '-' && peek(1) == '-') || (cur_ == '/' && peek(1) == '/')) {
+                next();
+                next();
+                const std::size_t first = pos_ - 2;
+                while (cur_ != '\0' && cur_ != '\n' && cur_ != '\r')
+                    next();
+                if (remove_) {
+                    for (std::size_t i = first; i < pos_; ++i)
+                        text_[i - 1] = ' ';
+                }
+            } else if (cur_ == '/' && peek(1) == '*') {
+                next();
+                next();
+                const std::size_t first = pos_ - 2;
+                while (!(cur_ == '*' && peek(1) == '/')) {
+                    if (cur_ == '\0')
+                        throw Failure { "Unclosed comments" };
+                    next();
+                }
+                if (remove_) {
+                    for (std::size_t i = first; i <= pos_ + 1; ++i)
+                        text_[i - 1] = ' ';
+                }
+                next();
+                cur_ = ' ';
+            }
+
+            const std::size_t n = terminator_.size();
+            bool match = cur_ == terminator_[0];
+            for (std::size_t i = 2; match && i <= n; ++i)
+                match = peek(i - 1) == terminator_[i - 1];
+            if (match && spaces_)
+                match = blank(at(pos_ - 1)) && blank(at(pos_ + n));
+            if (match) {
+                std::string statement = stripLeadingComments(text_.substr(start_ - 1, pos_ - start_));
+                std::string upper = statement.substr(0, 8);
+                for (char& c : upper) {
+                    if (c >= 'a' && c <= 'z')
+                        c = static_cast<char>(c - 'a' + 'A');
+                }
+                if (upper == "SET TERM" && statement.size() > 9) {
+                    start_ = pos_ + n;
+                    for (std::size_t i = 1; i < n; ++i)
+                        next();
+                    terminator_ = statement.substr(9);
+                } else {
+                    statements_.push_back(statement);
+                    start_ = pos_ + n;
+                    for (std::size_t i = 1; i < n; ++i)
+                        next();
+                    if (spaces_)
+                        next();
+                }
+            }
+            next();
+        }
+        if (start_ <= length()) {
+            std::string rest = trim(text_.substr(start_ - 1));
+            if (!rest.empty())
+                statements_.push_back(rest);
+        }
+    }
+
+    std::string text_;
+    std::string terminator_;
+    bool spaces_;
+    bool remove_;
+    std::vector<std::string> statements_;
+    std::size_t pos_ = 0;
+    char cur_ = '\0';
+    std::size_t start_ = 1;
+};
+
+} // namespace reference

@@ -1,0 +1,395 @@
+#include "exec/TScriptPars.h"
+
+#include <gtest/gtest.h>
+
+#include <ostream>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "ReferenceSplitter.h"
+
+namespace {
+
+using Statements = std::vector<std::string>;
+
+// One script through the splitter: the flags, what must come out, and the terminator left
+// behind (the one given when terminatorAfter is empty).
+struct SplitCase {
+    const char* name = "";
+    std::string script;
+    std::string terminator = ";";
+    bool spacesRequired = false;
+    bool removeComments = false;
+    Statements statements {};
+    std::string error {};
+    std::string terminatorAfter {};
+};
+
+void PrintTo(const SplitCase& c, std::ostream* os)
+{
+    *os << c.name << " (terminator \"" << c.terminator << "\""
+        << (c.spacesRequired ? ", spaces required" : "") << (c.removeComments ? ", remove comments" : "")
+        << ")";
+}
+
+std::string caseName(const testing::TestParamInfo<SplitCase>& info)
+{
+    return info.param.name;
+}
+
+class Split : public testing::TestWithParam<SplitCase> { };
+
+TEST_P(Split, GivesTheExpectedStatements)
+{
+    const SplitCase& c = GetParam();
+    exec::TScriptPars pars;
+    pars.Terminator = c.terminator;
+    pars.SpacesRequired = c.spacesRequired;
+    pars.ScriptText = c.script;
+    pars.RemoveComments = c.removeComments;
+
+    std::string error {};
+    try {
+        pars.Parse();
+    } catch (const exec::ParseError& e) {
+        error = e.what();
+    }
+
+    EXPECT_EQ(error, c.error);
+    Statements got;
+    for (std::size_t i = 0; i < pars.Count(); ++i)
+        got.push_back(pars.GetStatement(i));
+    EXPECT_EQ(got, c.statements);
+    EXPECT_EQ(pars.Terminator, c.terminatorAfter.empty() ? c.terminator : c.terminatorAfter);
+}
+
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(Basics, Split, testing::Values(
+    SplitCase{.name = "EmptyText", .script = "", .statements = {}},
+    SplitCase{.name = "BlanksOnly", .script = " \r\n\t \r\n", .statements = {}},
+    SplitCase{.name = "NoTerminatorGivesWholeTextTrimmed", .script = "  select *\r\nfrom t  \r\n",
+              .statements = {"select *\r\nfrom t"}},
+    SplitCase{.name = "TwoStatements", .script = "select 1;\r\nselect 2;\r\n",
+              .statements = {"select 1", "select 2"}},
+    SplitCase{.name = "LastStatementWithoutTerminator", .script = "select 1;\r\nselect 2",
+              .statements = {"select 1", "select 2"}},
+    SplitCase{.name = "LeadingTerminatorGivesEmptyStatement", .script = ";select 1",
+              .statements = {"", "select 1"}},
+    SplitCase{.name = "BlanksBetweenTerminatorsGiveEmptyStatement", .script = "a; \r\n ;b",
+              .statements = {"a", "", "b"}},
+    SplitCase{.name = "MultiCharacterTerminator", .script = "select 1GOselect 2GO", .terminator = "GO",
+              .statements = {"select 1", "select 2"}},
+    SplitCase{.name = "TerminatorIsCaseSensitive", .script = "select 1 go", .terminator = "GO",
+              .statements = {"select 1 go"}},
+    SplitCase{.name = "PartialTerminatorAtEnd", .script = "select 1 G", .terminator = "GO",
+              .statements = {"select 1 G"}},
+    SplitCase{.name = "TrimRemovesControlBytesButNotHighBytes", .script = "\x01" "a\x1f;\xa0" "b\xa0",
+              .statements = {"a", "\xa0" "b\xa0"}}),
+    caseName);
+
+INSTANTIATE_TEST_SUITE_P(Strings, Split, testing::Values(
+    SplitCase{.name = "TerminatorInSingleQuotes", .script = "insert into t values ('a;b');select 2",
+              .statements = {"insert into t values ('a;b')", "select 2"}},
+    SplitCase{.name = "TerminatorInDoubleQuotes", .script = "select \"a;b\" from t;x",
+              .statements = {"select \"a;b\" from t", "x"}},
+    SplitCase{.name = "DoubledQuotesNeedNoRule", .script = "select 'it''s; ok';x",
+              .statements = {"select 'it''s; ok'", "x"}},
+    SplitCase{.name = "BackslashMeansNothing", .script = "select 'a\\';x",
+              .statements = {"select 'a\\'", "x"}},
+    SplitCase{.name = "OtherQuoteInsideString", .script = "select 'say \"hi;\"', \"it's;\";x",
+              .statements = {"select 'say \"hi;\"', \"it's;\"", "x"}},
+    SplitCase{.name = "CommentMarksInsideString", .script = "select '--;', '/*;', '//;';x",
+              .statements = {"select '--;', '/*;', '//;'", "x"}},
+    SplitCase{.name = "TerminatorRightAfterClosingQuote", .script = "select 'a';", .statements = {"select 'a'"}},
+    SplitCase{.name = "QuoteAsTerminatorMatchesClosingQuote", .script = "a 'b' c", .terminator = "'",
+              .statements = {"a 'b", "c"}}),
+    caseName);
+
+INSTANTIATE_TEST_SUITE_P(Comments, Split, testing::Values(
+    SplitCase{.name = "TerminatorInLineComment", .script = "select 1 -- note; more\r\n;x",
+              .statements = {"select 1 -- note; more", "x"}},
+    SplitCase{.name = "TerminatorInSlashLineComment", .script = "select 1 // note; more\r\n;x",
+              .statements = {"select 1 // note; more", "x"}},
+    SplitCase{.name = "QuoteInLineComment", .script = "select 1 -- it's\r\n;x",
+              .statements = {"select 1 -- it's", "x"}},
+    SplitCase{.name = "SingleHyphenAndSlashAreText", .script = "select 4-2/1;x",
+              .statements = {"select 4-2/1", "x"}},
+    SplitCase{.name = "TerminatorInBlockComment", .script = "select /* ; */ 1;x",
+              .statements = {"select /* ; */ 1", "x"}},
+    SplitCase{.name = "BlockCommentOverLines", .script = "select /* a\r\n;b\r\n */ 1;x",
+              .statements = {"select /* a\r\n;b\r\n */ 1", "x"}},
+    SplitCase{.name = "QuoteInBlockComment", .script = "a /* it's */;b", .statements = {"a /* it's */", "b"}},
+    SplitCase{.name = "BlockCommentsDoNotNest", .script = "a /* /* */ b */;c",
+              .statements = {"a /* /* */ b */", "c"}},
+    SplitCase{.name = "EmptyBlockComment", .script = "a/**/;b", .statements = {"a/**/", "b"}},
+    SplitCase{.name = "ClosingSlashNeverBeginsTerminator", .script = "a /* x */ b", .terminator = "/",
+              .statements = {"a /* x */ b"}},
+    SplitCase{.name = "SlashTerminatorIsNotSeenWhereItStartsComment", .script = "a //x/\r\n/* / */ b/c",
+              .terminator = "/", .statements = {"a //x/\r\n/* / */ b", "c"}},
+    SplitCase{.name = "DoubleHyphenCanNeverTerminate", .script = "a -- b\r\nc", .terminator = "--",
+              .statements = {"a -- b\r\nc"}},
+    SplitCase{.name = "CommentBeforeTerminatorIsKept", .script = "select 1 /* c */;x",
+              .statements = {"select 1 /* c */", "x"}}),
+    caseName);
+
+INSTANTIATE_TEST_SUITE_P(RemoveComments, Split, testing::Values(
+    SplitCase{.name = "TrailingCommentLineIsAStatement",
+              .script = "select 1;\r\n-- one\r\nselect 2;\r\n-- two",
+              .statements = {"select 1", "select 2", "-- two"}},
+    SplitCase{.name = "TrailingCommentLineIsBlanked",
+              .script = "select 1;\r\n-- one\r\nselect 2;\r\n-- two", .removeComments = true,
+              .statements = {"select 1", "select 2"}},
+    SplitCase{.name = "StatementsCarryBlanksWhereCommentsWere", .script = "select /* x */ 1 -- y\r\n;",
+              .removeComments = true, .statements = {"select         1"}},
+    SplitCase{.name = "CommentBeforeTerminatorIsBlanked", .script = "select 1 /* c */;x", .removeComments = true,
+              .statements = {"select 1", "x"}},
+    SplitCase{.name = "TerminatorInBlankedCommentStillHidden", .script = "a /* ; */ b; c -- ;\r\n",
+              .removeComments = true, .statements = {"a         b", "c"}}),
+    caseName);
+
+INSTANTIATE_TEST_SUITE_P(SpacesRequired, Split, testing::Values(
+    SplitCase{.name = "GoOnItsOwnLineAndAtTheEnd",
+              .script = "select 1\r\nGO\r\nselect 2\r\ngo\r\nselect 3 GOTO x ERGO y\r\nGO",
+              .terminator = "GO", .spacesRequired = true,
+              .statements = {"select 1", "select 2\r\ngo\r\nselect 3 GOTO x ERGO y"}},
+    SplitCase{.name = "GotoSplitsWithoutSpacesRequired", .script = "select 3 GOTO x", .terminator = "GO",
+              .statements = {"select 3", "TO x"}},
+    SplitCase{.name = "SlashTerminator",
+              .script = "select a/b from t\r\n/\r\nselect 1 / 2 from t", .terminator = "/",
+              .spacesRequired = true, .statements = {"select a/b from t", "select 1", "2 from t"}},
+    SplitCase{.name = "GluedTerminatorIsText", .script = "a;b; c ; d;e", .spacesRequired = true,
+              .statements = {"a;b; c", "d;e"}},
+    SplitCase{.name = "EveryTerminatorGluedGivesOneStatement", .script = "select 1;\r\nselect 2;\r\n",
+              .spacesRequired = true, .statements = {"select 1;\r\nselect 2;"}},
+    SplitCase{.name = "TextStartCountsAsBlank", .script = "; a", .spacesRequired = true,
+              .statements = {"", "a"}},
+    SplitCase{.name = "BlankAfterTerminatorIsSteppedOver", .script = "a ; ; b ;; c", .spacesRequired = true,
+              .statements = {"a", "", "b ;; c"}},
+    SplitCase{.name = "BlockCommentRightBeforeTerminatorIsNotBlank", .script = "select 1 /*c*/; select 2",
+              .spacesRequired = true, .statements = {"select 1 /*c*/; select 2"}},
+    SplitCase{.name = "BlankedCommentRightBeforeTerminatorIsBlank", .script = "select 1 /*c*/; select 2",
+              .spacesRequired = true, .removeComments = true, .statements = {"select 1", "select 2"}},
+    SplitCase{.name = "BlankedCommentRightBeforeGo", .script = "select 1 --c\r\nselect 2 /*c*/GO x",
+              .terminator = "GO", .spacesRequired = true, .removeComments = true,
+              .statements = {"select 1    \r\nselect 2", "x"}}),
+    caseName);
+
+INSTANTIATE_TEST_SUITE_P(SetTerm, Split, testing::Values(
+    SplitCase{.name = "ProcedureBody",
+              .script = "SET TERM ^ ;\r\n"
+                        "CREATE PROCEDURE p AS\r\nBEGIN\r\n  x = 1;\r\n  y = 'a;b';\r\nEND^\r\n"
+                        "SET TERM ; ^\r\n"
+                        "SELECT 1 FROM t;\r\n",
+              .statements = {"CREATE PROCEDURE p AS\r\nBEGIN\r\n  x = 1;\r\n  y = 'a;b';\r\nEND", "SELECT 1 FROM t"}},
+    SplitCase{.name = "AnyLetterCaseAndReplacementStays", .script = "set term ^ ;select 1^Set Term !! ^select 2!!",
+              .statements = {"select 1", "select 2"}, .terminatorAfter = "!!"},
+    SplitCase{.name = "NinthCharacterIsSkippedWhateverItIs", .script = "SET TERMx!!;a!!b",
+              .statements = {"a", "b"}, .terminatorAfter = "!!"},
+    SplitCase{.name = "TwoBlanksGiveTerminatorWithBlank", .script = "SET TERM  ^;a ^b^",
+              .statements = {"a", "b^"}, .terminatorAfter = " ^"},
+    SplitCase{.name = "FinalPieceIsAnOrdinaryStatement", .script = "select 1;\r\nSET TERM ^",
+              .statements = {"select 1", "SET TERM ^"}},
+    SplitCase{.name = "NineCharactersIsAnOrdinaryStatement", .script = "SET TERM^;x",
+              .statements = {"SET TERM^", "x"}},
+    SplitCase{.name = "AfterLeadingComments", .script = "-- c\r\n/* d */ SET TERM ^ ;x^",
+              .statements = {"x"}, .terminatorAfter = "^"},
+    SplitCase{.name = "LongOldTerminator", .script = "SET TERM ;GOa;b", .terminator = "GO",
+              .statements = {"a", "b"}, .terminatorAfter = ";"},
+    SplitCase{.name = "WithSpacesRequired", .script = "SET TERM ^ ;\r\nselect 1 ^\r\nselect 2 ^",
+              .spacesRequired = true, .statements = {"select 1", "select 2"}, .terminatorAfter = "^"}),
+    caseName);
+
+INSTANTIATE_TEST_SUITE_P(LeadingComments, Split, testing::Values(
+    SplitCase{.name = "LineAndBlockCommentBeforeStatement",
+              .script = "-- note\r\n/* block\r\n comment */\r\nselect 1;",
+              .statements = {"select 1"}},
+    SplitCase{.name = "SlashLineComment", .script = "// note\r\nselect 1;", .statements = {"select 1"}},
+    SplitCase{.name = "OneCommentLineStays", .script = "-- only\r\n;", .statements = {"-- only"}},
+    SplitCase{.name = "TwoCommentLinesKeepTheSecond", .script = "-- one\r\n-- two\r\n;", .statements = {"-- two"}},
+    SplitCase{.name = "CommentsAfterCodeStay", .script = "select 1 -- tail\r\n/* x */;",
+              .statements = {"select 1 -- tail\r\n/* x */"}},
+    SplitCase{.name = "FinalPieceIsNotStripped", .script = "select 1;\r\n-- c\r\nselect 2",
+              .statements = {"select 1", "-- c\r\nselect 2"}},
+    // A comment ended by a line feed must not take the code up to a later carriage return.
+    SplitCase{.name = "CommentEndedByLineFeedBeforeCrLfCode", .script = "-- note\nselect 1\r\nfrom t;",
+              .statements = {"select 1\r\nfrom t"}}),
+    caseName);
+
+// The same rules whatever the line ends are.
+INSTANTIATE_TEST_SUITE_P(LineEnds, Split, testing::Values(
+    SplitCase{.name = "CrLf", .script = "-- a\r\nselect 1 -- ;\r\n;\r\n'x;'\r\n;",
+              .statements = {"select 1 -- ;", "'x;'"}},
+    SplitCase{.name = "Lf", .script = "-- a\nselect 1 -- ;\n;\n'x;'\n;", .statements = {"select 1 -- ;", "'x;'"}},
+    SplitCase{.name = "Cr", .script = "-- a\rselect 1 -- ;\r;\r'x;'\r;", .statements = {"select 1 -- ;", "'x;'"}},
+    SplitCase{.name = "StringEndsAtCrLf", .script = "a;'b\r\nc';", .statements = {"a"}, .error = "Unclosed string"},
+    SplitCase{.name = "StringEndsAtLf", .script = "a;\"b\nc\";", .statements = {"a"}, .error = "Unclosed string"},
+    SplitCase{.name = "StringEndsAtCr", .script = "a;'b\rc';", .statements = {"a"}, .error = "Unclosed string"}),
+    caseName);
+
+INSTANTIATE_TEST_SUITE_P(Errors, Split, testing::Values(
+    SplitCase{.name = "UnclosedStringAtEnd", .script = "select 'abc", .statements = {}, .error = "Unclosed string"},
+    SplitCase{.name = "UnclosedStringKeepsEarlierStatements", .script = "select 1;\r\nselect 2;\r\nselect 'a",
+              .statements = {"select 1", "select 2"}, .error = "Unclosed string"},
+    SplitCase{.name = "QuoteAsLastCharacter", .script = "select 1;'", .statements = {"select 1"},
+              .error = "Unclosed string"},
+    SplitCase{.name = "UnclosedComments", .script = "a;b;/* never closed ; c",
+              .statements = {"a", "b"}, .error = "Unclosed comments"},
+    SplitCase{.name = "SlashStarSlashIsNotClosed", .script = "/*/", .statements = {}, .error = "Unclosed comments"},
+    SplitCase{.name = "TerminatorChangeBeforeErrorStays", .script = "SET TERM ^ ;a^'b",
+              .statements = {"a"}, .error = "Unclosed string", .terminatorAfter = "^"},
+    SplitCase{.name = "EmptyTerminator", .script = "select 1;", .terminator = "", .statements = {},
+              .error = "Terminator is empty"},
+    SplitCase{.name = "EmptyTerminatorAndEmptyText", .script = "", .terminator = "", .statements = {},
+              .error = "Terminator is empty"}),
+    caseName);
+// clang-format on
+
+exec::TScriptPars parsed(const std::string& script, const std::string& terminator, bool removeComments)
+{
+    exec::TScriptPars pars;
+    pars.Terminator = terminator;
+    pars.ScriptText = script;
+    pars.RemoveComments = removeComments;
+    pars.Parse();
+    return pars;
+}
+
+TEST(TScriptPars, StartsWithSemicolonAndBothFlagsOff)
+{
+    exec::TScriptPars pars;
+    EXPECT_EQ(pars.Terminator, ";");
+    EXPECT_FALSE(pars.SpacesRequired);
+    EXPECT_FALSE(pars.RemoveComments);
+    EXPECT_EQ(pars.Count(), 0u);
+}
+
+TEST(TScriptPars, RemoveCommentsBlanksItsOwnCopyOnly)
+{
+    const std::string script = "select 1 -- a\r\n/* b\r\n*/;'--';";
+    exec::TScriptPars pars = parsed(script, ";", true);
+    EXPECT_EQ(pars.ScriptText, "select 1     \r\n        ;'--';");
+    EXPECT_EQ(script, "select 1 -- a\r\n/* b\r\n*/;'--';");
+
+    EXPECT_EQ(parsed(script, ";", false).ScriptText, script);
+}
+
+TEST(TScriptPars, BlankingDoneBeforeAnErrorStays)
+{
+    exec::TScriptPars pars;
+    pars.ScriptText = "a -- x\r\n; 'b";
+    pars.RemoveComments = true;
+    EXPECT_THROW(pars.Parse(), exec::ParseError);
+    EXPECT_EQ(pars.ScriptText, "a     \r\n; 'b");
+}
+
+TEST(TScriptPars, ErrorsArePlatformErrors)
+{
+    exec::TScriptPars pars;
+    pars.ScriptText = "/* open";
+    try {
+        pars.Parse();
+        FAIL() << "no error";
+    } catch (const platform::Error& e) {
+        EXPECT_STREQ(e.what(), "Unclosed comments");
+    }
+}
+
+TEST(TScriptPars, EveryParseStartsAfreshButKeepsTheChangedTerminator)
+{
+    exec::TScriptPars pars = parsed("SET TERM ^ ;a^b^c", ";", false);
+    ASSERT_EQ(pars.Count(), 3u);
+
+    pars.ScriptText = "x;y^z";
+    pars.Parse();
+    ASSERT_EQ(pars.Count(), 2u);
+    EXPECT_EQ(pars.GetStatement(0), "x;y");
+    EXPECT_EQ(pars.GetStatement(1), "z");
+
+    pars.ScriptText = "";
+    pars.Parse();
+    EXPECT_EQ(pars.Count(), 0u);
+}
+
+TEST(TScriptPars, StatementsAreCopies)
+{
+    exec::TScriptPars pars = parsed("select 1;select 2", ";", false);
+    std::string first = pars.GetStatement(0);
+    first[0] = 'X';
+    pars.ScriptText.assign(pars.ScriptText.size(), '#');
+    EXPECT_EQ(pars.GetStatement(0), "select 1");
+    EXPECT_EQ(pars.GetStatement(1), "select 2");
+    EXPECT_THROW(pars.GetStatement(2), std::out_of_range);
+}
+
+// Scripts built from the pieces that matter to the rules, in random order, each cut by the
+// splitter and by the plain step-by-step one; everything must agree, errors included.
+TEST(TScriptPars, AgreesWithStepByStepSplitterOnRandomScripts)
+{
+    static const std::vector<std::string> pieces = {
+        ";",
+        ";",
+        "^",
+        "GO",
+        "/",
+        "-",
+        "*",
+        "'",
+        "\"",
+        "--",
+        "//",
+        "/*",
+        "*/",
+        " ",
+        " ",
+        "\r\n",
+        "\n",
+        "\r",
+        "\t",
+        "a",
+        "select 1",
+        "SET TERM ",
+        "set term ",
+        "x",
+        std::string(1, '\0'),
+        "\xe9",
+    };
+    static const std::vector<std::string> terminators = { ";", "^", "GO", "/", " ^", "*/", "'", ";;" };
+    std::mt19937 random(20240611);
+    for (int round = 0; round < 20000; ++round) {
+        std::string script;
+        const int count = static_cast<int>(random() % 24);
+        for (int i = 0; i < count; ++i) {
+            const std::string& piece = pieces[random() % pieces.size()];
+            script += piece;
+        }
+        const std::string terminator = terminators[random() % terminators.size()];
+        const bool spaces = random() % 2;
+        const bool remove = random() % 2;
+
+        exec::TScriptPars pars;
+        pars.Terminator = terminator;
+        pars.SpacesRequired = spaces;
+        pars.ScriptText = script;
+        pars.RemoveComments = remove;
+        std::string error;
+        try {
+            pars.Parse();
+        } catch (const exec::ParseError& e) {
+            error = e.what();
+        }
+        const reference::Outcome expected = reference::Splitter(script, terminator, spaces, remove).run();
+
+        SCOPED_TRACE(testing::Message() << "script \"" << script << "\" terminator \"" << terminator << "\""
+                                        << (spaces ? " spaces" : "") << (remove ? " remove" : ""));
+        Statements got;
+        for (std::size_t i = 0; i < pars.Count(); ++i)
+            got.push_back(pars.GetStatement(i));
+        ASSERT_EQ(error, expected.error);
+        ASSERT_EQ(got, expected.statements);
+        ASSERT_EQ(pars.Terminator, expected.terminator);
+        ASSERT_EQ(pars.ScriptText, expected.scriptText);
+    }
+}
+
+} // namespace

@@ -9,6 +9,7 @@ endif()
 if(QUARVEL_SANITIZE)
   target_compile_options(quarvel_build_flags INTERFACE
     -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  target_compile_definitions(quarvel_build_flags INTERFACE QUARVEL_SANITIZE_BUILD)
   target_link_options(quarvel_build_flags INTERFACE -fsanitize=address,undefined)
 endif()
 

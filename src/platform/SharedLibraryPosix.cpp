@@ -28,7 +28,12 @@ bool SharedLibrary::load()
         return true;
     // RTLD_LOCAL keeps one client's symbols from satisfying another's (libpq and the
     // Firebird client both export common names).
-    handle_ = dlopen(fileName_.c_str(), RTLD_NOW | RTLD_LOCAL);
+    int flags = RTLD_NOW | RTLD_LOCAL;
+#ifdef QUARVEL_SANITIZE_BUILD
+    // Keep unloaded clients mapped so the leak checker can name the library a report is in.
+    flags |= RTLD_NODELETE;
+#endif
+    handle_ = dlopen(fileName_.c_str(), flags);
     if (!handle_) {
         const char* reason = dlerror();
         errorText_ = reason ? reason : "unknown error";

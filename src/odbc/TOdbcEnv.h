@@ -30,6 +30,9 @@ public:
     TOdbcEnv(OdbcApi& api, QObject* owner = nullptr);
     ~TOdbcEnv() override;
 
+    /// The binding it works on.
+    OdbcApi& api() const { return api_; }
+
     /// The handle allocated by the last activation.
     Handle handle() const { return handle_; }
     bool Active() const { return active_; }

@@ -1,5 +1,7 @@
 #include "OdbcIniFiles.h"
 
+#include "odbc/OdbcLibraries.h"
+
 #include <cstdlib>
 
 namespace testodbc {
@@ -71,6 +73,19 @@ void OdbcIniFiles::setUserFile(const std::string& path)
 {
     userFile_ = path;
     setenv("ODBCINI", userFile_.c_str(), 1);
+}
+
+void OdbcFilesTest::SetUp()
+{
+    files().reset();
+    const std::vector<std::string> warnings = odbc::LoadOdbcLibraries();
+    ASSERT_TRUE(warnings.empty()) << warnings.front();
+}
+
+void OdbcFilesTest::TearDown()
+{
+    files().reset();
+    odbc::UnloadOdbcLibraries();
 }
 
 } // namespace testodbc

@@ -2,6 +2,8 @@
 
 #include "support/TempDir.h"
 
+#include <gtest/gtest.h>
+
 #include <string>
 
 namespace testodbc {
@@ -33,6 +35,15 @@ private:
     OdbcIniFiles();
     testsupport::TempDir dir_;
     std::string userFile_;
+};
+
+/// A test on the process-wide binding, loaded with the system's libraries, and on fresh files
+/// with no data sources.
+class OdbcFilesTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+    static OdbcIniFiles& files() { return OdbcIniFiles::instance(); }
 };
 
 /// The drivers that odbcinst.ini lists, under these names.

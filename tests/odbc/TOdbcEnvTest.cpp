@@ -13,17 +13,7 @@ using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 
-class OdbcEnvTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        files().reset();
-        ASSERT_THAT(odbc::LoadOdbcLibraries(), IsEmpty());
-    }
-    void TearDown() override { odbc::UnloadOdbcLibraries(); }
-
-    static testodbc::OdbcIniFiles& files() { return testodbc::OdbcIniFiles::instance(); }
-};
+using OdbcEnvTest = testodbc::OdbcFilesTest;
 
 TEST_F(OdbcEnvTest, StartsInactiveWithEmptyLists)
 {

@@ -71,6 +71,14 @@ public:
     void attach(Dataset* dataset);
     void detach(Dataset* dataset);
 
+    /// The connection's own messages (the exact texts callers and tests compare with).
+    static constexpr const char* kRemoteMissing = "Name of remote database missing";
+    static constexpr const char* kNotConnected = "Database is not connected";
+    static constexpr const char* kTransactionActive = "A transaction is already active";
+    static constexpr const char* kNoTransaction = "No transaction is active";
+    /// "Cannot connect to database '<name>'".
+    static std::string cannotConnect(const std::string& databaseName);
+
 signals:
     void connectionClosed();
 

@@ -1,11 +1,11 @@
 #pragma once
 
+#include "db/Dataset.h"
+
 #include <QObject>
 #include <QPointer>
 
 namespace db {
-
-class Dataset;
 
 /// What the grid, the navigator and the detail window show: one dataset, and one
 /// notification whenever its data changes (the current record moved, rows replaced, the

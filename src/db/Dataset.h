@@ -44,6 +44,8 @@ public:
     /// Rows fetched so far.
     std::size_t rowCount() const { return rows_.rows(); }
     bool allFetched() const { return cursor_ == nullptr; }
+    /// Rows that open() and refresh() fetch before they return.
+    static constexpr std::size_t kFirstBlock = 1000;
     /// Fetches up to maxRows further rows; returns how many came. Emits rowsFetched.
     std::size_t fetchMore(std::size_t maxRows);
     void fetchAll();
@@ -75,7 +77,16 @@ signals:
     void dataReset();
 
 private:
-    Connection& connection_;
+    friend class Connection;
+    /// The connection is being destroyed: the dataset is closed and stays unbound.
+    void connectionGone();
+    Connection& connection() const;
+    // Fetches until row `row` exists or the result ends.
+    bool ensureRow(std::size_t row);
+    void setCurrent(std::size_t recNo, bool bof, bool eof);
+    void runQuery();
+
+    Connection* connection_;
     std::string sql_;
     bool active_ = false;
     std::unique_ptr<Cursor> cursor_;

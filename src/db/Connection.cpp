@@ -1,0 +1,139 @@
+#include "db/Connection.h"
+
+#include "db/Dataset.h"
+#include "db/Session.h"
+
+#include <algorithm>
+
+namespace db {
+
+Connection::Connection(QObject* parent)
+    : QObject(parent)
+{
+}
+
+Connection::~Connection()
+{
+    try {
+        close();
+    } catch (const std::exception&) {
+        // A connection that fails to close on destruction has nobody left to tell.
+    }
+    for (Dataset* dataset : datasets_)
+        dataset->connectionGone();
+}
+
+std::string Connection::cannotConnect(const std::string& databaseName)
+{
+    return "Cannot connect to database '" + databaseName + "'";
+}
+
+void Connection::open()
+{
+    if (session_)
+        return;
+    // The connection-string path hands even an empty string to its driver, which names the fault.
+    if (serverType_ != ServerType::Ado && remote_.empty())
+        throw Error(kRemoteMissing);
+
+    ConnectParams params;
+    params.remote = remote_;
+    params.clientLibrary = clientLibrary_;
+    params.connectTimeoutSeconds = connectTimeout_;
+    if (prompt_) {
+        std::optional<Credentials> login = prompt_(databaseName_, user_);
+        if (!login)
+            throw Error(cannotConnect(databaseName_));
+        user_ = login->user;
+        params.user = std::move(login->user);
+        params.password = std::move(login->password);
+    } else {
+        params.user = user_;
+        params.password = password_;
+    }
+    // The password serves this connect only, whatever its outcome.
+    password_.clear();
+    password_.shrink_to_fit();
+    struct Wipe {
+        std::string& text;
+        ~Wipe() { std::fill(text.begin(), text.end(), '\0'); }
+    } wipe { params.password };
+
+    session_ = openSession(serverType_, params);
+}
+
+void Connection::close()
+{
+    if (!session_)
+        return;
+    for (Dataset* dataset : std::vector<Dataset*>(datasets_))
+        dataset->close();
+    // A failed close leaves the connection open, as it was.
+    session_->close();
+    session_.reset();
+    emit connectionClosed();
+}
+
+Session& Connection::session() const
+{
+    if (!session_)
+        throw Error(kNotConnected);
+    return *session_;
+}
+
+bool Connection::inTransaction() const
+{
+    return session_ && session_->inTransaction();
+}
+
+void Connection::startTransaction()
+{
+    Session& s = session();
+    if (s.inTransaction())
+        throw Error(kTransactionActive);
+    s.startTransaction();
+}
+
+void Connection::commit()
+{
+    Session& s = session();
+    if (serverType_ != ServerType::Ado && !s.inTransaction())
+        throw Error(kNoTransaction);
+    s.commit();
+}
+
+void Connection::rollback()
+{
+    Session& s = session();
+    if (serverType_ != ServerType::Ado && !s.inTransaction())
+        throw Error(kNoTransaction);
+    s.rollback();
+}
+
+std::string Connection::serverVersionText() const
+{
+    return session().serverVersionText();
+}
+
+Version Connection::serverVersion() const
+{
+    return session().serverVersion();
+}
+
+Version Connection::clientVersion() const
+{
+    return session().clientVersion();
+}
+
+void Connection::attach(Dataset* dataset)
+{
+    if (std::find(datasets_.begin(), datasets_.end(), dataset) == datasets_.end())
+        datasets_.push_back(dataset);
+}
+
+void Connection::detach(Dataset* dataset)
+{
+    datasets_.erase(std::remove(datasets_.begin(), datasets_.end(), dataset), datasets_.end());
+}
+
+} // namespace db

@@ -1,0 +1,197 @@
+#include "db/Dataset.h"
+
+#include "db/Connection.h"
+#include "db/Session.h"
+
+#include <algorithm>
+
+namespace db {
+
+namespace {
+constexpr std::size_t kFetchAllBlock = 10000;
+}
+
+Dataset::Dataset(Connection& connection, QObject* parent)
+    : QObject(parent)
+    , connection_(&connection)
+{
+    connection.attach(this);
+}
+
+Dataset::~Dataset()
+{
+    cursor_.reset();
+    if (connection_)
+        connection_->detach(this);
+}
+
+void Dataset::connectionGone()
+{
+    close();
+    connection_ = nullptr;
+}
+
+Connection& Dataset::connection() const
+{
+    if (!connection_)
+        throw Error(Connection::kNotConnected);
+    return *connection_;
+}
+
+void Dataset::runQuery()
+{
+    cursor_ = connection().session().query(sql_);
+    fields_ = cursor_->fields();
+    rows_.reset(fields_.size());
+    try {
+        if (!cursor_->fetch(rows_, kFirstBlock))
+            cursor_.reset();
+    } catch (...) {
+        cursor_.reset();
+        fields_.clear();
+        rows_.reset(0);
+        throw;
+    }
+}
+
+void Dataset::open()
+{
+    close();
+    runQuery();
+    active_ = true;
+    emit activeChanged(true);
+    if (rows_.rows() > 0)
+        emit rowsFetched(0, rows_.rows() - 1);
+    setCurrent(0, true, rows_.rows() == 0);
+}
+
+void Dataset::execSql()
+{
+    close();
+    connection().session().execute(sql_);
+}
+
+void Dataset::close()
+{
+    if (!active_ && !cursor_)
+        return;
+    cursor_.reset();
+    fields_.clear();
+    rows_.reset(0);
+    const bool wasActive = active_;
+    active_ = false;
+    recNo_ = 0;
+    bof_ = eof_ = true;
+    if (wasActive)
+        emit activeChanged(false);
+}
+
+std::size_t Dataset::fetchMore(std::size_t maxRows)
+{
+    if (!cursor_ || maxRows == 0)
+        return 0;
+    const std::size_t before = rows_.rows();
+    try {
+        if (!cursor_->fetch(rows_, maxRows))
+            cursor_.reset();
+    } catch (...) {
+        cursor_.reset();
+        if (rows_.rows() > before)
+            emit rowsFetched(before, rows_.rows() - 1);
+        throw;
+    }
+    const std::size_t after = rows_.rows();
+    if (after > before)
+        emit rowsFetched(before, after - 1);
+    return after - before;
+}
+
+void Dataset::fetchAll()
+{
+    while (cursor_)
+        fetchMore(kFetchAllBlock);
+}
+
+bool Dataset::ensureRow(std::size_t row)
+{
+    while (row >= rows_.rows() && cursor_)
+        fetchMore(std::max<std::size_t>(kFirstBlock, row + 1 - rows_.rows()));
+    return row < rows_.rows();
+}
+
+Cell Dataset::currentCell(std::size_t column) const
+{
+    if (rows_.rows() == 0)
+        return {};
+    return rows_.cell(recNo_, column);
+}
+
+void Dataset::setCurrent(std::size_t recNo, bool bof, bool eof)
+{
+    recNo_ = recNo;
+    bof_ = bof;
+    eof_ = eof;
+    emit currentChanged(recNo_);
+}
+
+void Dataset::first()
+{
+    if (!active_)
+        return;
+    setCurrent(0, true, rows_.rows() == 0);
+}
+
+void Dataset::prior()
+{
+    if (!active_)
+        return;
+    if (recNo_ == 0 || rows_.rows() == 0)
+        setCurrent(recNo_, true, eof_ && rows_.rows() == 0);
+    else
+        setCurrent(recNo_ - 1, false, false);
+}
+
+void Dataset::next()
+{
+    if (!active_)
+        return;
+    if (ensureRow(recNo_ + 1))
+        setCurrent(recNo_ + 1, false, false);
+    else
+        setCurrent(recNo_, bof_ && rows_.rows() == 0, true);
+}
+
+void Dataset::last()
+{
+    if (!active_)
+        return;
+    fetchAll();
+    const std::size_t n = rows_.rows();
+    setCurrent(n == 0 ? 0 : n - 1, n == 0, true);
+}
+
+void Dataset::moveTo(std::size_t row)
+{
+    if (!active_ || !ensureRow(row))
+        return;
+    setCurrent(row, false, false);
+}
+
+void Dataset::refresh()
+{
+    if (!active_)
+        return;
+    const std::size_t keep = recNo_;
+    cursor_.reset();
+    try {
+        runQuery();
+    } catch (...) {
+        close();
+        throw;
+    }
+    emit dataReset();
+    const std::size_t n = ensureRow(keep) ? keep + 1 : rows_.rows();
+    setCurrent(n == 0 ? 0 : std::min(keep, n - 1), n == 0, n == 0);
+}
+
+} // namespace db

@@ -1,0 +1,64 @@
+#pragma once
+
+#include "db/Connection.h"
+#include "db/Dataset.h"
+
+#include <memory>
+#include <ostream>
+#include <string>
+#include <vector>
+
+// The contract every backend keeps, written once and run over each configuration (ContractTest.cpp
+// lists them). A Dialect holds what differs between database engines: SQL spellings and the texts
+// their servers answer with; a Backend is one way of reaching an engine (native client or ODBC).
+namespace contract {
+
+struct Dialect {
+    const char* name;
+    std::uint16_t serverMajor; ///< the test server's major version
+    const char* fromDual; ///< appended to a SELECT of literals (" FROM RDB$DATABASE")
+    const char* integerType;
+    const char* decimalType; ///< exact, 18 digits with 4 after the point
+    const char* textType; ///< a short text
+    const char* longTextType; ///< a text of any length
+    const char* binaryType; ///< bytes of any length
+    const char* dateType;
+    const char* timestampType;
+    const char* primaryKey; ///< " PRIMARY KEY" or similar, after the key column's type
+    std::string (*binaryLiteral)(const std::string& hex);
+    /// A query with one integer column n counting 1..rows.
+    std::string (*series)(int rows);
+    /// The SQL that joins two texts.
+    std::string (*concat)(const std::string& a, const std::string& b);
+    const char* beginText; ///< the SQL that starts a transaction from a script
+    const char* wrongPasswordText; ///< part of the server's answer to a wrong password
+    const char* duplicateKeyText; ///< part of the server's message for a duplicate key
+    const char* decimalValue; ///< how the server gives back 12345678901234.5678
+    db::FieldClass decimalClass;
+    db::FieldClass dateClass;
+    db::FieldClass timestampClass;
+};
+
+struct Backend {
+    const char* name; ///< test name suffix
+    db::ServerType type;
+    const char* envPrefix; ///< the test server's variables (testsupport::testServer)
+    const Dialect* dialect;
+    const char* clientPackage; ///< the Debian package named when the client is missing
+    /// The client reports the server's own transaction state, so a script's own BEGIN counts.
+    bool serverTransactionState;
+    /// A remote name that reaches the given loopback port (nullptr: the backend has no such form).
+    std::string (*remoteAtPort)(int port);
+};
+
+inline void PrintTo(const Backend& backend, std::ostream* out)
+{
+    *out << backend.name;
+}
+
+extern const Dialect kPostgres;
+extern const Dialect kMySql;
+extern const Dialect kFirebird;
+extern const Dialect kSqlite;
+
+} // namespace contract

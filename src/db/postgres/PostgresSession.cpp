@@ -5,6 +5,7 @@
 
 #include <libpq-fe.h>
 
+#include <algorithm>
 #include <cstring>
 #include <utility>
 #include <vector>
@@ -553,13 +554,12 @@ std::unique_ptr<Session> openPostgresSession(const ConnectParams& params)
     Libpq pq(library);
 
     const PgTarget target = parseRemote(params.remote);
-    const std::string timeout = std::to_string(params.connectTimeoutSeconds);
     std::vector<const char*> keys;
-    std::vector<const char*> values;
+    std::vector<std::string> values;
     auto add = [&](const char* key, const std::string& value) {
         if (!value.empty()) {
             keys.push_back(key);
-            values.push_back(value.c_str());
+            values.push_back(value);
         }
     };
     // Our defaults first, so that a connection string may override them; the login's user
@@ -567,7 +567,7 @@ std::unique_ptr<Session> openPostgresSession(const ConnectParams& params)
     add("client_encoding", "UTF8");
     add("fallback_application_name", "Quarvel");
     if (params.connectTimeoutSeconds > 0)
-        add("connect_timeout", timeout);
+        add("connect_timeout", std::to_string(params.connectTimeoutSeconds));
     if (!target.conninfo.empty()) {
         add("dbname", target.conninfo);
     } else {
@@ -578,9 +578,15 @@ std::unique_ptr<Session> openPostgresSession(const ConnectParams& params)
     add("user", params.user);
     add("password", params.password);
     keys.push_back(nullptr);
-    values.push_back(nullptr);
+    std::vector<const char*> valuePointers;
+    for (const std::string& v : values)
+        valuePointers.push_back(v.c_str());
+    valuePointers.push_back(nullptr);
 
-    PGconn* conn = pq.connectdbParams(keys.data(), values.data(), target.conninfo.empty() ? 0 : 1);
+    PGconn* conn = pq.connectdbParams(keys.data(), valuePointers.data(), target.conninfo.empty() ? 0 : 1);
+    for (std::size_t i = 0; i < values.size(); ++i)
+        if (std::strcmp(keys[i], "password") == 0)
+            std::fill(values[i].begin(), values[i].end(), '\0');
     if (!conn)
         throw Error("Out of memory while connecting");
     if (pq.status(conn) != CONNECTION_OK) {

@@ -60,7 +60,8 @@ const Dialect kMySql {
     .timestampType = "DATETIME",
     .primaryKey = " PRIMARY KEY",
     .binaryLiteral = standardHex,
-    .series = recursiveSeries,
+    // A recursive query stops after 1000 rounds here; the sequence engine counts as far as asked.
+    .series = [](int rows) { return "SELECT seq AS n FROM seq_1_to_" + std::to_string(rows); },
     .concat = [](const std::string& a, const std::string& b) { return "CONCAT(" + a + ", " + b + ")"; },
     .beginText = "START TRANSACTION",
     .wrongPasswordText = "Access denied for user",

@@ -12,11 +12,20 @@
 
 namespace contract {
 
+namespace {
+std::string hostPortQuarvel(int port)
+{
+    return "127.0.0.1:" + std::to_string(port) + ":quarvel";
+}
+} // namespace
+
 // One line per backend configuration.
+// clang-format off
 const Backend kBackends[] = {
-    { "PostgreSQL", db::ServerType::PostgreSql, "QUARVEL_PG", &kPostgres, "libpq5", true,
-        [](int port) { return "127.0.0.1:" + std::to_string(port) + ":quarvel"; } },
+    {"PostgreSQL", db::ServerType::PostgreSql, "QUARVEL_PG", &kPostgres, "libpq5", true, hostPortQuarvel},
+    {"MariaDB", db::ServerType::MySql, "QUARVEL_MYSQL", &kMySql, "libmariadb3", true, hostPortQuarvel},
 };
+// clang-format on
 
 namespace {
 

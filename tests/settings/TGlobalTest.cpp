@@ -1,6 +1,6 @@
 #include "settings/TGlobal.h"
-#include "SettingsTestSupport.h"
 #include "settings/SettingsModule.h"
+#include "support/SettingsFile.h"
 
 #include <QSettings>
 #include <gtest/gtest.h>
@@ -10,7 +10,7 @@ namespace {
 
 using settings::ConnectionKindNames;
 using settings::kConnectionKindCount;
-using settingstest::SettingsFile;
+using testsupport::SettingsFile;
 
 TEST(ConnectionKindNames, AreTheTenKindsInOrder)
 {

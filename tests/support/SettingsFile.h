@@ -7,10 +7,11 @@
 #include <memory>
 #include <string>
 
-namespace settingstest {
+namespace testsupport {
 
-/// A settings INI file in a fresh temporary folder, and a second, independent QSettings view
-/// of it for checking what really reached the file.
+/// A settings INI file in a fresh temporary folder, the stores to put on it, and an
+/// independent QSettings view of it to see what really reached the file. A window test
+/// starts a settings::SettingsModule on store() before it creates the window.
 class SettingsFile {
 public:
     QString path() const { return QString::fromStdString(dir_.file("Tandrel.conf")); }
@@ -26,6 +27,7 @@ public:
         const QVariant value = file.value(key);
         return value.isValid() ? value.toString().toStdString() : std::string("<absent>");
     }
+    /// Writes a value into the file behind the program's back.
     void put(const QString& key, const QString& value) const
     {
         QSettings file(path(), QSettings::IniFormat);
@@ -33,7 +35,7 @@ public:
     }
 
 private:
-    testsupport::TempDir dir_;
+    TempDir dir_;
 };
 
-} // namespace settingstest
+} // namespace testsupport

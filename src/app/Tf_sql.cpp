@@ -1,0 +1,226 @@
+#include "app/Tf_sql.h"
+
+#include "platform/Dialogs.h"
+#include "platform/ErrorReport.h"
+#include "platform/FormStorage.h"
+#include "settings/TGlobal.h"
+#include "settings/Tf_config.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QFrame>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QSplitter>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QToolButton>
+#include <algorithm>
+
+using settings::ConnectionKind;
+using settings::GlobalSettings;
+
+namespace {
+
+const QString kCaptionFormat = QStringLiteral("Quarvel %1 - %2");
+
+} // namespace
+
+Tf_sql::Tf_sql(platform::Dialogs& dialogs, QWidget* parent)
+    : QMainWindow(parent)
+    , dialogs_(dialogs)
+{
+    setWindowIcon(QIcon(QStringLiteral(":/icons/quarvel.svg")));
+    buildLayout();
+    connectHandlers();
+
+    FormStorage1
+        = new platform::FormStorage(*this, GlobalSettings().store(), "desktop/forms/Main", dialogs_, this);
+    FormStorage1->addStoredProp(
+        "Panel2.Height", [this] { return Panel2->height(); },
+        [this](int height) { setPanel2Height(height); });
+
+    FormCreate();
+}
+
+Tf_sql::~Tf_sql()
+{
+    FormDestroy();
+    FormStorage1->storeIfNotStored();
+}
+
+void Tf_sql::FormCreate()
+{
+    // 1-3. The ODBC libraries, the ODBC environment and the data-source list: the ODBC binding's.
+    // 4-5. The connection name of the connection components: the connection layer's.
+    SetConnectedState(false); // 6
+    // 7. The kinds in kind order: an item's index is its kind. Filling selects item 0 without
+    // a user change, so cb_typChange does not run.
+    cb_typ->addItems(settings::connectionKindNameList());
+    cb_typ->setCurrentIndex(0);
+    SetKind(0); // 8
+    // 9. History and ScriptSplitter: the execution layer's.
+    // 10. The option check marks mirror the loaded flags.
+    const auto& config = GlobalSettings().Config;
+    m_contafterr->setChecked(config.ContAfterErr);
+    m_sql2log->setChecked(config.Sql2Log);
+    m_AutoCommit->setChecked(config.AutoCommit);
+    // 11-13. The help binding, the help handler and HelpFileName: the help module's.
+}
+
+void Tf_sql::FormDestroy()
+{
+    SwitchKind(); // 1: the server text typed last is kept for the current kind
+    // 2. Free ScriptSplitter, then History: the execution layer's.
+    // 3-4. Close the ODBC environment and unload the ODBC libraries: the ODBC binding's.
+}
+
+void Tf_sql::SetConnectedState(bool Value)
+{
+    IsConnected = Value;
+    for (QWidget* control :
+        std::initializer_list<QWidget*> { sb_execute, sb_open, sb_disconnect, sb_openddl })
+        control->setEnabled(Value);
+    for (QAction* item : { m_open, m_execute, m_commit, m_starttransaction, m_rollback, m_disconnect })
+        item->setEnabled(Value);
+    for (QWidget* control :
+        std::initializer_list<QWidget*> { cb_datasources, cb_typ, e_database, sb_config, sb_connect })
+        control->setEnabled(!Value);
+    m_connect->setEnabled(!Value);
+    setWindowTitle(CaptionText());
+}
+
+QString Tf_sql::KindName() const
+{
+    return settings::connectionKindName(Kind);
+}
+
+QString Tf_sql::CaptionText() const
+{
+    return kCaptionFormat.arg(KindName(), DatabaseText());
+}
+
+QString Tf_sql::DatabaseText() const
+{
+    if (Kind == 0)
+        return cb_datasources->currentIndex() >= 0 ? cb_datasources->currentText() : QString();
+    return e_database->text();
+}
+
+void Tf_sql::SetKind(ConnectionKind K)
+{
+    Kind = K;
+    // The server type of the connection follows the kind once the connection layer is here.
+    sb_config->setVisible(K == 0 || K == 1);
+    cb_datasources->setVisible(K == 0);
+    e_database->setVisible(K != 0);
+}
+
+void Tf_sql::SwitchKind()
+{
+    auto& texts = GlobalSettings().ConnectionStrings;
+    texts[Kind] = e_database->text().toStdString();
+    SetKind(static_cast<ConnectionKind>(std::max(0, cb_typ->currentIndex())));
+    e_database->setText(QString::fromStdString(texts[Kind]));
+}
+
+void Tf_sql::cb_typChange()
+{
+    SwitchKind();
+    setWindowTitle(CaptionText());
+}
+
+void Tf_sql::AddResultLine(const QString& Text)
+{
+    // The log holds whole lines, each ended by a line break; text the user typed at the end
+    // without one is ended first, so the new line starts a line of its own.
+    QString lines = Text;
+    lines.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    lines.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    lines += QLatin1Char('\n');
+    QTextCursor cursor(Memo1->document());
+    cursor.movePosition(QTextCursor::End);
+    if (!Memo1->document()->lastBlock().text().isEmpty())
+        lines.prepend(QLatin1Char('\n'));
+    cursor.insertText(lines);
+    Memo1->setTextCursor(cursor);
+    Memo1->ensureCursorVisible();
+}
+
+QStringList Tf_sql::ResultLines() const
+{
+    QStringList lines = Memo1->toPlainText().split(QLatin1Char('\n'));
+    if (lines.last().isEmpty())
+        lines.removeLast();
+    return lines;
+}
+
+void Tf_sql::Clearresult1Click()
+{
+    Memo1->clear();
+}
+
+void Tf_sql::m_contafterrClick()
+{
+    GlobalSettings().Config.ContAfterErr = m_contafterr->isChecked();
+}
+
+void Tf_sql::m_sql2logClick()
+{
+    GlobalSettings().Config.Sql2Log = m_sql2log->isChecked();
+}
+
+void Tf_sql::m_AutoCommitClick()
+{
+    GlobalSettings().Config.AutoCommit = m_AutoCommit->isChecked();
+}
+
+void Tf_sql::m_configClick()
+{
+    Tf_config dialog(this, Kind, dialogs_);
+    dialogs_.exec(dialog);
+}
+
+void Tf_sql::setPanel2Height(int height)
+{
+    const int total = RxSplitter1->height() - RxSplitter1->handleWidth();
+    height = std::clamp(height, kSplitterLimit, std::max(kSplitterLimit, total - kSplitterLimit));
+    RxSplitter1->setSizes({ height, std::max(kSplitterLimit, total - height) });
+}
+
+void Tf_sql::showEvent(QShowEvent* event)
+{
+    QMainWindow::showEvent(event);
+    if (!shown_) {
+        shown_ = true;
+        FormStorage1->restore();
+    }
+}
+
+void Tf_sql::closeEvent(QCloseEvent* event)
+{
+    bool CanClose = true;
+    FormCloseQuery(CanClose);
+    if (!CanClose) {
+        event->ignore();
+        return;
+    }
+    FormStorage1->store();
+    FormClose(event);
+}
+
+void Tf_sql::FormCloseQuery(bool& CanClose)
+{
+    if (!IsConnected)
+        return;
+    CanClose = dialogs_.confirm(this, QStringLiteral("Confirm"), QStringLiteral("Disconnect ?"))
+        == platform::Answer::Yes;
+}
+
+void Tf_sql::FormClose(QCloseEvent* event)
+{
+    // The window is freed by its owner once the message loop has ended (main.cpp), so the
+    // settings are saved after it is gone.
+    event->accept();
+}

@@ -1,0 +1,178 @@
+#pragma once
+
+#include "settings/ConnectionKind.h"
+
+#include <QMainWindow>
+
+class QAction;
+class QComboBox;
+class QFrame;
+class QLineEdit;
+class QMenu;
+class QMenuBar;
+class QPlainTextEdit;
+class QSplitter;
+class QStatusBar;
+class QTabWidget;
+class QTableView;
+class QToolButton;
+class QsciScintilla;
+
+namespace platform {
+class Dialogs;
+class FormStorage;
+} // namespace platform
+
+/// The main window: layout, toolbar, menu, the connected and disconnected states, the
+/// caption, the results log, the server kinds and closing. It routes each command to the
+/// class that does the work; every modal question goes through the dialogs seam given at
+/// construction. GlobalSettings must exist while the window does.
+///
+/// Components carry their form names as object names and members. Handlers are the
+/// component's name followed by the event; each only calls its command.
+class Tf_sql : public QMainWindow {
+    Q_OBJECT
+public:
+    explicit Tf_sql(platform::Dialogs& dialogs, QWidget* parent = nullptr);
+    ~Tf_sql() override;
+
+    /// The current server kind; 0 ("ODBC") at start. Set only by SetKind.
+    settings::ConnectionKind Kind = 0;
+    /// True while a connection is open. Set only by SetConnectedState.
+    bool IsConnected = false;
+
+    /// The one place that switches commands between the two states; sets the caption.
+    void SetConnectedState(bool Value);
+    QString KindName() const;
+    /// "Quarvel <kind name> - <DatabaseText>".
+    QString CaptionText() const;
+    /// Kind 0: the selected data-source name (empty when none); other kinds: e_database.
+    QString DatabaseText() const;
+    /// Makes K the current kind and shows the controls it uses.
+    void SetKind(settings::ConnectionKind K);
+    /// Keeps e_database's text for the kind being left and shows the remembered text of the
+    /// kind selected in cb_typ.
+    void SwitchKind();
+
+    /// Appends Text as a new last line of the results log; line breaks inside Text start
+    /// further lines, an empty Text appends an empty line.
+    void AddResultLine(const QString& Text);
+    /// The lines of the results log, as AddResultLine added them.
+    QStringList ResultLines() const;
+
+    // Commands of the window's menu and toolbar.
+    void Connect();
+    void Disconnect();
+    void ExecuteQuery();
+    void ExecuteCommand();
+
+    // Handlers.
+    void sb_connectClick();
+    void sb_disconnectClick();
+    void sb_openddlClick();
+    void sb_openClick();
+    void sb_executeClick();
+    void cb_typChange();
+    void sb_configClick();
+    void m_connectClick();
+    void m_disconnectClick();
+    void m_openClick();
+    void m_executeClick();
+    void Clearinput1Click();
+    void Clearresult1Click();
+    void m_commitClick();
+    void m_starttransactionClick();
+    void m_rollbackClick();
+    void m_contafterrClick();
+    void m_sql2logClick();
+    void m_AutoCommitClick();
+    void m_configClick();
+    void Help1Click();
+    void About2Click();
+
+    // Layout.
+    QWidget* Panel1;
+    QFrame* Panel2;
+    QWidget* Panel3;
+    QsciScintilla* PlusMemo1;
+    QSplitter* RxSplitter1;
+    QFrame* Panel4;
+    QTabWidget* PageControl1;
+    QWidget* TabSheet1;
+    QWidget* Panel5;
+    QWidget* Panel7;
+    QWidget* DBNavigator1;
+    QTableView* DBGrid1;
+    QWidget* TabSheet2;
+    QPlainTextEdit* Memo1;
+    QStatusBar* StatusBar1;
+
+    // Toolbar (Panel3).
+    QToolButton* sb_connect;
+    QToolButton* sb_disconnect;
+    QToolButton* sb_openddl;
+    QToolButton* sb_open;
+    QToolButton* sb_execute;
+    QComboBox* cb_typ;
+    QComboBox* cb_datasources;
+    QLineEdit* e_database;
+    QToolButton* sb_config;
+    QToolButton* sb_undo;
+    QToolButton* sb_redo;
+    QToolButton* sb_prev;
+    QToolButton* sb_next;
+    QToolButton* sb_font;
+
+    // Menu (MainMenu1).
+    QMenuBar* MainMenu1;
+    QMenu* Action1;
+    QAction* m_connect;
+    QAction* m_disconnect;
+    QAction* N2;
+    QAction* m_open;
+    QAction* m_execute;
+    QAction* N1;
+    QAction* Clearinput1;
+    QAction* Clearresult1;
+    QAction* m_commit;
+    QAction* m_starttransaction;
+    QAction* m_rollback;
+    QMenu* Options1;
+    QAction* m_contafterr;
+    QAction* m_sql2log;
+    QAction* m_AutoCommit;
+    QAction* N3;
+    QAction* m_config;
+    QMenu* About1;
+    QAction* Help1;
+    QAction* About2;
+
+    // ActionList1: the history actions, shown by sb_prev and sb_next.
+    QAction* a_Prev;
+    QAction* a_next;
+
+    platform::FormStorage* FormStorage1;
+
+    /// Neither pane of RxSplitter1 gets smaller than this many pixels.
+    static constexpr int kSplitterLimit = 50;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void buildLayout();
+    void buildToolbar();
+    void buildMenu();
+    void connectHandlers();
+    /// Moves RxSplitter1 so that Panel2 gets the height, within the splitter's limits.
+    void setPanel2Height(int height);
+
+    void FormCreate();
+    void FormCloseQuery(bool& CanClose);
+    void FormClose(QCloseEvent* event);
+    void FormDestroy();
+
+    platform::Dialogs& dialogs_;
+    bool shown_ = false;
+};

@@ -1,8 +1,16 @@
 #include "exec/TScriptPars.h"
 
 #include <array>
+#include <bit>
 #include <cstring>
 #include <stdexcept>
+
+#if defined(__SSE2__) || defined(_M_X64)
+#include <emmintrin.h>
+#define QUARVEL_SSE2 1
+#else
+#define QUARVEL_SSE2 0
+#endif
 
 namespace exec {
 
@@ -12,29 +20,67 @@ const char* const kUnclosedString = "Unclosed string";
 const char* const kUnclosedComments = "Unclosed comments";
 const char* const kTerminatorEmpty = "Terminator is empty";
 
-using ByteSet = std::array<bool, 256>;
+// A set of at most five byte values that a scan stops at: a table for single bytes and, where
+// SSE2 is there, a compare of sixteen bytes at a time, so that runs of ordinary text are passed
+// at memory speed instead of with a branch per byte.
+struct StopSet {
+    std::array<bool, 256> table {};
+    alignas(16) std::array<std::array<char, 16>, 5> bytes {}; // each byte sixteen times
+};
 
-constexpr ByteSet byteSet(std::string_view members)
+constexpr StopSet stopSet(std::string_view members)
 {
-    ByteSet set {};
+    StopSet set;
+    for (std::size_t i = 0; i < set.bytes.size(); ++i)
+        set.bytes[i].fill(members[i < members.size() ? i : 0]);
     for (char c : members)
-        set[static_cast<unsigned char>(c)] = true;
+        set.table[static_cast<unsigned char>(c)] = true;
     return set;
 }
 
+// The first 0-based index from `from` on whose byte is in the set, or the text's length.
+std::size_t findStop(const std::string& text, std::size_t from, const StopSet& set)
+{
+    const char* data = text.data();
+    const std::size_t length = text.size();
+    std::size_t i = from;
+    // Stops are often close together (";\r\n;"): look at a few bytes before going wide.
+    for (const std::size_t near = std::min(length, i + 4); i < near; ++i) {
+        if (set.table[static_cast<unsigned char>(data[i])])
+            return i;
+    }
+#if QUARVEL_SSE2
+    const auto wide = [&set](std::size_t k) {
+        return _mm_load_si128(reinterpret_cast<const __m128i*>(set.bytes[k].data()));
+    };
+    const __m128i b0 = wide(0), b1 = wide(1), b2 = wide(2), b3 = wide(3), b4 = wide(4);
+    for (; i + 16 <= length; i += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i));
+        const __m128i hit
+            = _mm_or_si128(_mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, b0), _mm_cmpeq_epi8(v, b1)),
+                               _mm_or_si128(_mm_cmpeq_epi8(v, b2), _mm_cmpeq_epi8(v, b3))),
+                _mm_cmpeq_epi8(v, b4));
+        const auto mask = static_cast<unsigned>(_mm_movemask_epi8(hit));
+        if (mask != 0)
+            return i + static_cast<std::size_t>(std::countr_zero(mask));
+    }
+#endif
+    while (i < length && !set.table[static_cast<unsigned char>(data[i])])
+        ++i;
+    return i;
+}
+
 // What ends a quoted string, a line comment, and what a block comment must look at.
-constexpr ByteSet kDoubleQuoteStops = byteSet(std::string_view("\"\0\n\r", 4));
-constexpr ByteSet kSingleQuoteStops = byteSet(std::string_view("'\0\n\r", 4));
-constexpr ByteSet kLineEnd = byteSet(std::string_view("\0\n\r", 3));
-constexpr ByteSet kBlockCommentStops = byteSet(std::string_view("*\0", 2));
+constexpr StopSet kDoubleQuoteStops = stopSet(std::string_view("\"\0\n\r", 4));
+constexpr StopSet kSingleQuoteStops = stopSet(std::string_view("'\0\n\r", 4));
+constexpr StopSet kLineEnd = stopSet(std::string_view("\0\n\r", 3));
+constexpr StopSet kBlockCommentStops = stopSet(std::string_view("*\0", 2));
 
 // Outside strings and comments only these bytes can change anything: the ones that open a
 // string or a comment, and the first byte of the terminator.
-ByteSet mainStops(const std::string& terminator)
+StopSet mainStops(const std::string& terminator)
 {
-    ByteSet set = byteSet("\"'-/");
-    set[static_cast<unsigned char>(terminator[0])] = true;
-    return set;
+    return stopSet(std::string { '"', '\'', '-', '/', terminator[0] });
 }
 
 bool isBlank(char c)
@@ -87,7 +133,7 @@ bool isSetTerm(std::string_view statement)
 
 void TScriptPars::NextChar()
 {
-    if (Position <= ScriptText.size()) {
+    if (Position <= text_.size()) {
         ++Position;
         Current = CharAt(Position);
     } else {
@@ -97,26 +143,21 @@ void TScriptPars::NextChar()
 
 void TScriptPars::Advance(std::size_t k)
 {
-    Position = std::min(Position + k, ScriptText.size() + 1);
+    Position = std::min(Position + k, text_.size() + 1);
     Current = CharAt(Position);
 }
 
-void TScriptPars::SkipTo(const bool* stops)
+void TScriptPars::MoveTo(std::size_t index)
 {
-    const char* text = ScriptText.data();
-    const std::size_t length = ScriptText.size();
-    std::size_t i = Position - 1; // 0-based index of Current
-    while (i < length && !stops[static_cast<unsigned char>(text[i])])
-        ++i;
-    Position = i + 1;
-    Current = i < length ? text[i] : '\0';
+    Position = index + 1;
+    Current = CharAt(Position);
 }
 
 void TScriptPars::SkipString()
 {
     const char quote = Current;
     NextChar();
-    SkipTo(quote == '"' ? kDoubleQuoteStops.data() : kSingleQuoteStops.data());
+    MoveTo(findStop(text_, Position - 1, quote == '"' ? kDoubleQuoteStops : kSingleQuoteStops));
     if (Current != quote)
         throw ParseError(kUnclosedString);
 }
@@ -125,9 +166,9 @@ void TScriptPars::SkipLineComment()
 {
     Advance(2);
     const std::size_t first = Position - 2;
-    SkipTo(kLineEnd.data());
+    MoveTo(findStop(text_, Position - 1, kLineEnd));
     if (RemoveComments)
-        std::memset(ScriptText.data() + first - 1, ' ', Position - first);
+        std::memset(text_.data() + first - 1, ' ', Position - first);
 }
 
 void TScriptPars::SkipBlockComment()
@@ -135,7 +176,7 @@ void TScriptPars::SkipBlockComment()
     Advance(2);
     const std::size_t first = Position - 2;
     for (;;) {
-        SkipTo(kBlockCommentStops.data());
+        MoveTo(findStop(text_, Position - 1, kBlockCommentStops));
         if (Current == '\0')
             throw ParseError(kUnclosedComments);
         if (PeekChar(1) == '/')
@@ -143,7 +184,7 @@ void TScriptPars::SkipBlockComment()
         NextChar();
     }
     if (RemoveComments)
-        std::memset(ScriptText.data() + first - 1, ' ', Position + 2 - first);
+        std::memset(text_.data() + first - 1, ' ', Position + 2 - first);
     NextChar();
     // The closing slash must never begin a terminator (a "/" terminator right after "*/").
     Current = ' ';
@@ -154,8 +195,10 @@ bool TScriptPars::TerminatorMatches() const
     const std::size_t n = Terminator.size();
     if (Current != Terminator[0])
         return false;
-    if (Position + n - 1 <= ScriptText.size()) {
-        if (std::memcmp(ScriptText.data() + Position, Terminator.data() + 1, n - 1) != 0)
+    if (n == 1) {
+        // the common one-character terminator: nothing more to compare
+    } else if (Position + n - 1 <= text_.size()) {
+        if (std::memcmp(text_.data() + Position, Terminator.data() + 1, n - 1) != 0)
             return false;
     } else {
         for (std::size_t i = 1; i < n; ++i) {
@@ -173,48 +216,62 @@ std::string_view TScriptPars::StripLeadingComments(std::string_view statement)
     std::string_view s = trim(statement);
     for (;;) {
         s = trimLeft(s);
+        std::size_t end = std::string_view::npos; // where the leading comment ends, if it does
         if (s.starts_with("/*")) {
-            const std::size_t end = s.find("*/", 2);
-            if (end == std::string_view::npos)
-                break;
-            s.remove_prefix(end + 2);
+            for (std::size_t i = 2; i + 1 < s.size(); ++i) {
+                if (s[i] == '*' && s[i + 1] == '/') {
+                    end = i + 2;
+                    break;
+                }
+            }
         } else if (s.starts_with("--") || s.starts_with("//")) {
             // The comment ends at its line break, whatever the line ends are: deleting through
             // a later carriage return would cut real code after an LF-ended comment.
-            const std::size_t end = s.find_first_of("\r\n");
-            if (end == std::string_view::npos)
-                break;
-            s.remove_prefix(end + 1);
-        } else {
-            break;
+            for (std::size_t i = 2; i < s.size(); ++i) {
+                if (s[i] == '\r' || s[i] == '\n') {
+                    end = i + 1;
+                    break;
+                }
+            }
         }
+        if (end == std::string_view::npos)
+            return s;
+        s.remove_prefix(end);
     }
-    return s;
+}
+
+void TScriptPars::SetScriptText(std::string text)
+{
+    if (!Statements.empty() && !statementsInParsedText_) {
+        parsedText_ = std::move(text_);
+        statementsInParsedText_ = true;
+    }
+    text_ = std::move(text);
+}
+
+void TScriptPars::AddStatement(std::string_view statement)
+{
+    Statements.append(static_cast<std::size_t>(statement.data() - text_.data()), statement.size());
 }
 
 void TScriptPars::Parse()
 {
     Statements.clear();
+    std::string().swap(parsedText_);
+    statementsInParsedText_ = false;
     if (Terminator.empty())
         throw ParseError(kTerminatorEmpty);
-    if (ScriptText.empty())
+    if (text_.empty())
         return;
-    // Statements are disjoint pieces of the text, so this is all the room they can need.
-    Statements.reserve(ScriptText.size());
 
-    const std::size_t length = ScriptText.size();
-    ByteSet stops = mainStops(Terminator);
+    const std::size_t length = text_.size();
+    StopSet stops = mainStops(Terminator);
+    // NextChar, then on over every byte that would only be stepped over.
+    const auto nextStop = [&] { MoveTo(findStop(text_, std::min(Position, length), stops)); };
     Position = 0;
     StatementStart = 1;
-    NextChar();
+    nextStop();
     while (Position <= length) {
-        // Every other byte would only be stepped over.
-        if (!stops[static_cast<unsigned char>(Current)]) {
-            SkipTo(stops.data());
-            if (Position > length)
-                break;
-        }
-
         switch (Current) {
         case '"':
         case '\'':
@@ -234,10 +291,11 @@ void TScriptPars::Parse()
             break;
         }
 
-        if (TerminatorMatches()) {
+        if (Current == Terminator[0]
+            && ((Terminator.size() == 1 && !SpacesRequired) || TerminatorMatches())) {
             const std::size_t n = Terminator.size();
             const std::string_view statement = StripLeadingComments(
-                std::string_view(ScriptText).substr(StatementStart - 1, Position - StatementStart));
+                std::string_view(text_).substr(StatementStart - 1, Position - StatementStart));
             if (isSetTerm(statement)) {
                 std::string next(statement.substr(9));
                 StatementStart = Position + n;
@@ -245,20 +303,20 @@ void TScriptPars::Parse()
                 Terminator = std::move(next);
                 stops = mainStops(Terminator);
             } else {
-                Statements.append(statement);
+                AddStatement(statement);
                 StatementStart = Position + n;
                 Advance(n - 1);
                 if (SpacesRequired)
                     NextChar();
             }
         }
-        NextChar();
+        nextStop();
     }
 
     if (StatementStart <= length) {
-        const std::string_view rest = trim(std::string_view(ScriptText).substr(StatementStart - 1));
+        const std::string_view rest = trim(std::string_view(text_).substr(StatementStart - 1));
         if (!rest.empty())
-            Statements.append(rest);
+            AddStatement(rest);
     }
 }
 
@@ -266,7 +324,8 @@ std::string TScriptPars::GetStatement(std::size_t index) const
 {
     if (index >= Statements.size())
         throw std::out_of_range("statement index out of range");
-    return std::string(Statements[index]);
+    const StatementList::Span span = Statements[index];
+    return (statementsInParsedText_ ? parsedText_ : text_).substr(span.offset, span.length);
 }
 
 } // namespace exec

@@ -21,13 +21,20 @@ namespace exec {
 /// Calling order: set Terminator, SpacesRequired, ScriptText and RemoveComments; call Parse;
 /// read Count and GetStatement. Parse throws ParseError ("Unclosed string", "Unclosed comments",
 /// "Terminator is empty"); the statements completed before the error are kept.
+///
+/// The statements are not copied out of the text while parsing: they are places in the object's
+/// own ScriptText, which is why that text is set through SetScriptText. They stay valid when
+/// the text is set again, until the next Parse.
 class TScriptPars {
 public:
-    /// The text to split: the object's own copy, which Parse blanks with RemoveComments on.
-    std::string ScriptText;
     std::string Terminator = ";";
     bool SpacesRequired = false;
     bool RemoveComments = false;
+
+    /// The text to split: the object's own copy, blanked by Parse where comments were when
+    /// RemoveComments is on. The caller's text is never changed.
+    const std::string& ScriptText() const { return text_; }
+    void SetScriptText(std::string text);
 
     void Parse();
     std::size_t Count() const { return Statements.size(); }
@@ -39,18 +46,24 @@ private:
     /// The character at Position + k, or 0 outside the text.
     char PeekChar(std::size_t k) const { return CharAt(Position + k); }
     /// The character at 1-based index i, or 0 outside the text.
-    char CharAt(std::size_t i) const { return i >= 1 && i <= ScriptText.size() ? ScriptText[i - 1] : '\0'; }
+    char CharAt(std::size_t i) const { return i >= 1 && i <= text_.size() ? text_[i - 1] : '\0'; }
     /// NextChar k times.
     void Advance(std::size_t k);
-    /// Moves to the first byte at or after Position that is in `stops` (the end when none is).
-    void SkipTo(const bool* stops);
+    /// Makes the byte at 0-based `index` current (the end when index is the length): NextChar
+    /// repeated over bytes that need no look.
+    void MoveTo(std::size_t index);
 
     void SkipString();
     void SkipLineComment();
     void SkipBlockComment();
     bool TerminatorMatches() const;
     static std::string_view StripLeadingComments(std::string_view statement);
+    void AddStatement(std::string_view statement);
 
+    std::string text_;
+    // The text the statements lie in once ScriptText was set again after Parse.
+    std::string parsedText_;
+    bool statementsInParsedText_ = false;
     StatementList Statements;
     std::size_t Position = 0; // 1-based index of Current; 0 before the first read
     char Current = '\0'; // the character at Position; 0 past the end

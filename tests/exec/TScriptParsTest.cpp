@@ -46,7 +46,7 @@ TEST_P(Split, GivesTheExpectedStatements)
     exec::TScriptPars pars;
     pars.Terminator = c.terminator;
     pars.SpacesRequired = c.spacesRequired;
-    pars.ScriptText = c.script;
+    pars.SetScriptText(c.script);
     pars.RemoveComments = c.removeComments;
 
     std::string error {};
@@ -205,6 +205,8 @@ INSTANTIATE_TEST_SUITE_P(LeadingComments, Split, testing::Values(
               .script = "-- note\r\n/* block\r\n comment */\r\nselect 1;",
               .statements = {"select 1"}},
     SplitCase{.name = "SlashLineComment", .script = "// note\r\nselect 1;", .statements = {"select 1"}},
+    SplitCase{.name = "BlockCommentAloneGivesEmptyStatement", .script = "select 1;\r\n/* only */;x",
+              .statements = {"select 1", "", "x"}},
     SplitCase{.name = "OneCommentLineStays", .script = "-- only\r\n;", .statements = {"-- only"}},
     SplitCase{.name = "TwoCommentLinesKeepTheSecond", .script = "-- one\r\n-- two\r\n;", .statements = {"-- two"}},
     SplitCase{.name = "CommentsAfterCodeStay", .script = "select 1 -- tail\r\n/* x */;",
@@ -249,7 +251,7 @@ exec::TScriptPars parsed(const std::string& script, const std::string& terminato
 {
     exec::TScriptPars pars;
     pars.Terminator = terminator;
-    pars.ScriptText = script;
+    pars.SetScriptText(script);
     pars.RemoveComments = removeComments;
     pars.Parse();
     return pars;
@@ -268,25 +270,25 @@ TEST(TScriptPars, RemoveCommentsBlanksItsOwnCopyOnly)
 {
     const std::string script = "select 1 -- a\r\n/* b\r\n*/;'--';";
     exec::TScriptPars pars = parsed(script, ";", true);
-    EXPECT_EQ(pars.ScriptText, "select 1     \r\n        ;'--';");
+    EXPECT_EQ(pars.ScriptText(), "select 1     \r\n        ;'--';");
     EXPECT_EQ(script, "select 1 -- a\r\n/* b\r\n*/;'--';");
 
-    EXPECT_EQ(parsed(script, ";", false).ScriptText, script);
+    EXPECT_EQ(parsed(script, ";", false).ScriptText(), script);
 }
 
 TEST(TScriptPars, BlankingDoneBeforeAnErrorStays)
 {
     exec::TScriptPars pars;
-    pars.ScriptText = "a -- x\r\n; 'b";
+    pars.SetScriptText("a -- x\r\n; 'b");
     pars.RemoveComments = true;
     EXPECT_THROW(pars.Parse(), exec::ParseError);
-    EXPECT_EQ(pars.ScriptText, "a     \r\n; 'b");
+    EXPECT_EQ(pars.ScriptText(), "a     \r\n; 'b");
 }
 
 TEST(TScriptPars, ErrorsArePlatformErrors)
 {
     exec::TScriptPars pars;
-    pars.ScriptText = "/* open";
+    pars.SetScriptText("/* open");
     try {
         pars.Parse();
         FAIL() << "no error";
@@ -300,13 +302,13 @@ TEST(TScriptPars, EveryParseStartsAfreshButKeepsTheChangedTerminator)
     exec::TScriptPars pars = parsed("SET TERM ^ ;a^b^c", ";", false);
     ASSERT_EQ(pars.Count(), 3u);
 
-    pars.ScriptText = "x;y^z";
+    pars.SetScriptText("x;y^z");
     pars.Parse();
     ASSERT_EQ(pars.Count(), 2u);
     EXPECT_EQ(pars.GetStatement(0), "x;y");
     EXPECT_EQ(pars.GetStatement(1), "z");
 
-    pars.ScriptText = "";
+    pars.SetScriptText("");
     pars.Parse();
     EXPECT_EQ(pars.Count(), 0u);
 }
@@ -316,7 +318,8 @@ TEST(TScriptPars, StatementsAreCopies)
     exec::TScriptPars pars = parsed("select 1;select 2", ";", false);
     std::string first = pars.GetStatement(0);
     first[0] = 'X';
-    pars.ScriptText.assign(pars.ScriptText.size(), '#');
+    pars.SetScriptText(std::string(pars.ScriptText().size(), '#'));
+    pars.SetScriptText("");
     EXPECT_EQ(pars.GetStatement(0), "select 1");
     EXPECT_EQ(pars.GetStatement(1), "select 2");
     EXPECT_THROW(pars.GetStatement(2), std::out_of_range);
@@ -370,7 +373,7 @@ TEST(TScriptPars, AgreesWithStepByStepSplitterOnRandomScripts)
         exec::TScriptPars pars;
         pars.Terminator = terminator;
         pars.SpacesRequired = spaces;
-        pars.ScriptText = script;
+        pars.SetScriptText(script);
         pars.RemoveComments = remove;
         std::string error;
         try {
@@ -388,7 +391,7 @@ TEST(TScriptPars, AgreesWithStepByStepSplitterOnRandomScripts)
         ASSERT_EQ(error, expected.error);
         ASSERT_EQ(got, expected.statements);
         ASSERT_EQ(pars.Terminator, expected.terminator);
-        ASSERT_EQ(pars.ScriptText, expected.scriptText);
+        ASSERT_EQ(pars.ScriptText(), expected.scriptText);
     }
 }
 

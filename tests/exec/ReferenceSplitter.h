@@ -54,9 +54,10 @@ private:
     {
         while (!s.empty() && trimmed(s.back()))
             s.pop_back();
-        while (!s.empty() && trimmed(s.front()))
-            s.erase(0, 1);
-        return s;
+        std::size_t begin = 0;
+        while (begin < s.size() && trimmed(s[begin]))
+            ++begin;
+        return s.substr(begin);
     }
 
     static std::string stripLeadingComments(std::string s)

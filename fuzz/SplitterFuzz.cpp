@@ -17,7 +17,6 @@
 #include <vector>
 
 #include "ReferenceSplitter.h"
-#include "exec/TScriptPars.h"
 
 namespace {
 
@@ -120,28 +119,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string script(
         reinterpret_cast<const char*>(data + 2 + terminatorLength), size - 2 - terminatorLength);
 
-    exec::TScriptPars pars;
-    pars.Terminator = terminator;
-    pars.SpacesRequired = spaces;
-    pars.SetScriptText(script);
-    pars.RemoveComments = remove;
-    std::string error;
-    try {
-        pars.Parse();
-    } catch (const exec::ParseError& e) {
-        error = e.what();
-    }
-    std::vector<std::string> got;
-    for (std::size_t i = 0; i < pars.Count(); ++i)
-        got.push_back(pars.GetStatement(i));
-
+    const reference::Outcome outcome = reference::outcomeOfTScriptPars(script, terminator, spaces, remove);
     const reference::Outcome expected = reference::Splitter(script, terminator, spaces, remove).run();
-    check(error == expected.error, "error differs from the step-by-step splitter");
-    check(got == expected.statements, "statements differ from the step-by-step splitter");
-    check(pars.Terminator == expected.terminator, "terminator differs from the step-by-step splitter");
-    check(pars.ScriptText() == expected.scriptText, "blanked text differs from the step-by-step splitter");
+    check(outcome.error == expected.error, "error differs from the step-by-step splitter");
+    check(outcome.statements == expected.statements, "statements differ from the step-by-step splitter");
+    check(outcome.terminator == expected.terminator, "terminator differs from the step-by-step splitter");
+    check(outcome.scriptText == expected.scriptText, "blanked text differs from the step-by-step splitter");
 
-    const std::string& text = pars.ScriptText();
+    const std::vector<std::string>& got = outcome.statements;
+    const std::string& text = outcome.scriptText;
     check(text.size() == script.size(), "text changed its length");
     for (std::size_t i = 0; i < text.size(); ++i)
         check(text[i] == script[i] || (remove && text[i] == ' '), "text changed other than by blanking");
@@ -154,7 +140,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         from = at + statement.size();
     }
 
-    if (error.empty() && !spaces && !terminator.empty())
+    if (outcome.error.empty() && !spaces && !terminator.empty())
         checkPlainSplit(script, terminator, got);
     return 0;
 }

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "exec/TScriptPars.h"
+
 namespace reference {
 
 struct Outcome {
@@ -181,5 +183,27 @@ private:
     char cur_ = '\0';
     std::size_t start_ = 1;
 };
+
+/// What TScriptPars makes of the same input, in the same form.
+inline Outcome outcomeOfTScriptPars(
+    const std::string& script, const std::string& terminator, bool spacesRequired, bool removeComments)
+{
+    exec::TScriptPars pars;
+    pars.Terminator = terminator;
+    pars.SpacesRequired = spacesRequired;
+    pars.SetScriptText(script);
+    pars.RemoveComments = removeComments;
+    Outcome outcome;
+    try {
+        pars.Parse();
+    } catch (const exec::ParseError& e) {
+        outcome.error = e.what();
+    }
+    for (std::size_t i = 0; i < pars.Count(); ++i)
+        outcome.statements.push_back(pars.GetStatement(i));
+    outcome.terminator = pars.Terminator;
+    outcome.scriptText = pars.ScriptText();
+    return outcome;
+}
 
 } // namespace reference

@@ -43,25 +43,11 @@ class Split : public testing::TestWithParam<SplitCase> { };
 TEST_P(Split, GivesTheExpectedStatements)
 {
     const SplitCase& c = GetParam();
-    exec::TScriptPars pars;
-    pars.Terminator = c.terminator;
-    pars.SpacesRequired = c.spacesRequired;
-    pars.SetScriptText(c.script);
-    pars.RemoveComments = c.removeComments;
-
-    std::string error {};
-    try {
-        pars.Parse();
-    } catch (const exec::ParseError& e) {
-        error = e.what();
-    }
-
-    EXPECT_EQ(error, c.error);
-    Statements got;
-    for (std::size_t i = 0; i < pars.Count(); ++i)
-        got.push_back(pars.GetStatement(i));
-    EXPECT_EQ(got, c.statements);
-    EXPECT_EQ(pars.Terminator, c.terminatorAfter.empty() ? c.terminator : c.terminatorAfter);
+    const reference::Outcome got
+        = reference::outcomeOfTScriptPars(c.script, c.terminator, c.spacesRequired, c.removeComments);
+    EXPECT_EQ(got.error, c.error);
+    EXPECT_EQ(got.statements, c.statements);
+    EXPECT_EQ(got.terminator, c.terminatorAfter.empty() ? c.terminator : c.terminatorAfter);
 }
 
 // clang-format off
@@ -370,28 +356,15 @@ TEST(TScriptPars, AgreesWithStepByStepSplitterOnRandomScripts)
         const bool spaces = random() % 2;
         const bool remove = random() % 2;
 
-        exec::TScriptPars pars;
-        pars.Terminator = terminator;
-        pars.SpacesRequired = spaces;
-        pars.SetScriptText(script);
-        pars.RemoveComments = remove;
-        std::string error;
-        try {
-            pars.Parse();
-        } catch (const exec::ParseError& e) {
-            error = e.what();
-        }
+        const reference::Outcome got = reference::outcomeOfTScriptPars(script, terminator, spaces, remove);
         const reference::Outcome expected = reference::Splitter(script, terminator, spaces, remove).run();
 
         SCOPED_TRACE(testing::Message() << "script \"" << script << "\" terminator \"" << terminator << "\""
                                         << (spaces ? " spaces" : "") << (remove ? " remove" : ""));
-        Statements got;
-        for (std::size_t i = 0; i < pars.Count(); ++i)
-            got.push_back(pars.GetStatement(i));
-        ASSERT_EQ(error, expected.error);
-        ASSERT_EQ(got, expected.statements);
-        ASSERT_EQ(pars.Terminator, expected.terminator);
-        ASSERT_EQ(pars.ScriptText(), expected.scriptText);
+        ASSERT_EQ(got.error, expected.error);
+        ASSERT_EQ(got.statements, expected.statements);
+        ASSERT_EQ(got.terminator, expected.terminator);
+        ASSERT_EQ(got.scriptText, expected.scriptText);
     }
 }
 

@@ -1,5 +1,5 @@
 # Run by quarvel_add_chm at build time: stages the help project and compiles it with chmcmd.
-# Inputs: CHMCMD, SOURCE_DIR, STAGING, PROJECT, OUTPUT, GENERATED (built=relative|...).
+# Inputs: CHMCMD, SOURCE_DIR, STAGING, PROJECT, OUTPUT, GENERATED (built=relative|...), SCAN.
 
 file(REMOVE_RECURSE "${STAGING}")
 file(MAKE_DIRECTORY "${STAGING}")
@@ -27,7 +27,12 @@ if(compiled STREQUAL "" OR compiled MATCHES "[/\\\\]")
   message(FATAL_ERROR "${PROJECT}: 'Compiled file=' must name a file without a folder")
 endif()
 
-execute_process(COMMAND "${CHMCMD}" "${PROJECT}"
+if(SCAN)
+  set(scan_option --html-scan)
+else()
+  set(scan_option --no-html-scan)
+endif()
+execute_process(COMMAND "${CHMCMD}" ${scan_option} "${PROJECT}"
                 WORKING_DIRECTORY "${STAGING}"
                 RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE output)
 if(NOT result EQUAL 0 OR NOT EXISTS "${STAGING}/${compiled}")

@@ -117,7 +117,7 @@ HelpViewer::HelpViewer(std::unique_ptr<ChmFile> file)
     splitter->addWidget(navigation_);
     splitter->addWidget(page_);
     splitter->setStretchFactor(1, 1);
-    splitter->setSizes({ 260, 640 });
+    splitter->setSizes({ 300, 620 });
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

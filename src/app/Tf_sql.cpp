@@ -1,5 +1,7 @@
 #include "app/Tf_sql.h"
 
+#include "help/ApplicationHelp.h"
+#include "help/HtmlHlp.h"
 #include "platform/Dialogs.h"
 #include "platform/ErrorReport.h"
 #include "platform/FormStorage.h"
@@ -9,6 +11,8 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QCoreApplication>
+#include <QDir>
 #include <QFrame>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -66,7 +70,14 @@ void Tf_sql::FormCreate()
     m_contafterr->setChecked(config.ContAfterErr);
     m_sql2log->setChecked(config.Sql2Log);
     m_AutoCommit->setChecked(config.AutoCommit);
-    // 11-13. The help binding, the help handler and HelpFileName: the help module's.
+    help::LoadHtmlHelp(); // 11: without a help control help stays absent, silently
+    // 12. Every help request of the application goes to HelpHook, F1 in an open menu as well.
+    help::SetApplicationHelpHandler(&help::HelpHook);
+    help::MenuHelpFilter::install(MainMenu1);
+    help::SetHtmlHelpDialogs(&dialogs_);
+    // 13.
+    help::HelpFileName
+        = QDir::toNativeSeparators(QCoreApplication::applicationDirPath() + QStringLiteral("/quarvel.chm"));
 }
 
 void Tf_sql::FormDestroy()
@@ -74,6 +85,8 @@ void Tf_sql::FormDestroy()
     SwitchKind(); // 1: the server text typed last is kept for the current kind
     // 2. Free ScriptSplitter, then History: the execution layer's.
     // 3-4. Close the ODBC environment and unload the ODBC libraries: the ODBC binding's.
+    // Help windows outlive the main window; they no longer reach its dialogs.
+    help::SetHtmlHelpDialogs(nullptr);
 }
 
 void Tf_sql::SetConnectedState(bool Value)

@@ -3,6 +3,11 @@
 // them in its own file; none of them pretends to do anything.
 #include "app/Tf_sql.h"
 
+#include "help/ApplicationHelp.h"
+#include "help/HtmlHlp.h"
+#include "help/Tf_about.h"
+#include "platform/Dialogs.h"
+
 void Tf_sql::sb_connectClick()
 {
     Connect();
@@ -61,6 +66,14 @@ void Tf_sql::m_rollbackClick() { }
 void Tf_sql::sb_openddlClick() { }
 void Tf_sql::Clearinput1Click() { }
 
-// --- Filled by the help module.
-void Tf_sql::Help1Click() { }
-void Tf_sql::About2Click() { }
+// --- Help and About.
+void Tf_sql::Help1Click()
+{
+    help::ApplicationHelpCommand(help::winhelp::Contents, 0);
+}
+
+void Tf_sql::About2Click()
+{
+    help::Tf_about f_about(this, dialogs_);
+    dialogs_.exec(f_about);
+}

@@ -1,5 +1,6 @@
 // Program start and end, in this order: the settings are loaded before the main window
 // exists and saved after it is gone.
+#include "Icons.h"
 #include "app/Tf_sql.h"
 #include "platform/ErrorReport.h"
 #include "platform/QtDialogs.h"
@@ -20,7 +21,7 @@ int main(int argc, char* argv[])
     // 2. The application's title and icon.
     QApplication::setApplicationName(platform::kApplicationTitle);
     QGuiApplication::setDesktopFileName(QStringLiteral("quarvel"));
-    QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/quarvel.svg")));
+    QApplication::setWindowIcon(icons::programIcon());
 
     int exitCode = 0;
     {

@@ -35,7 +35,6 @@ Tf_sql::Tf_sql(platform::Dialogs& dialogs, QWidget* parent)
     : QMainWindow(parent)
     , dialogs_(dialogs)
 {
-    setWindowIcon(QIcon(QStringLiteral(":/icons/quarvel.svg")));
     buildLayout();
     connectHandlers();
 

@@ -1,0 +1,192 @@
+// Start-up as the user feels it: from launching a program to its window's first paint. The
+// benchmark starts itself as a child process, either building the real main window the way
+// the program does (settings loaded from a settings file, the window created and shown) or a
+// bare QMainWindow of the same size, and times each launch until the child reports its first
+// paint. Both children are this same executable, so they load the same libraries.
+// Also printed, without a goal: the same two windows built again and again inside one process.
+#include "BenchReport.h"
+#include "Icons.h"
+#include "app/Tf_sql.h"
+#include "platform/ErrorReport.h"
+#include "platform/QtDialogs.h"
+#include "settings/QSettingsStore.h"
+#include "settings/SettingsModule.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QEvent>
+#include <QMainWindow>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+namespace {
+
+constexpr int kLaunches = 21;
+constexpr int kRounds = 15;
+
+// Seen when the window paints for the first time.
+class FirstPaint : public QObject {
+public:
+    bool painted = false;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            painted = true;
+        return false;
+    }
+};
+
+void showUntilPainted(QWidget& window)
+{
+    FirstPaint watch;
+    window.installEventFilter(&watch);
+    window.show();
+    QElapsedTimer guard;
+    guard.start();
+    while (!watch.painted && guard.elapsed() < 10000)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    QCoreApplication::processEvents();
+    window.removeEventFilter(&watch);
+}
+
+void reportPainted()
+{
+    std::printf("painted\n");
+    std::fflush(stdout);
+}
+
+// A child launch: main.cpp's steps up to the first paint, then an orderly end.
+int runMainChild(int argc, char* argv[], const QString& settingsFile)
+{
+    QApplication app(argc, argv);
+    platform::QtDialogs dialogs;
+    settings::SettingsModule settingsModule(std::make_unique<settings::QSettingsStore>(settingsFile));
+    QApplication::setApplicationName(platform::kApplicationTitle);
+    QApplication::setWindowIcon(icons::programIcon());
+    {
+        Tf_sql f_sql(dialogs);
+        showUntilPainted(f_sql);
+        reportPainted();
+    }
+    settingsModule.finish();
+    return 0;
+}
+
+int runBareChild(int argc, char* argv[])
+{
+    QApplication app(argc, argv);
+    QMainWindow window;
+    window.resize(708, 479);
+    window.setWindowTitle(platform::kApplicationTitle);
+    showUntilPainted(window);
+    reportPainted();
+    return 0;
+}
+
+double launchMs(const QString& program, const QStringList& arguments)
+{
+    QProcess child;
+    child.setStandardErrorFile(QProcess::nullDevice());
+    QElapsedTimer timer;
+    timer.start();
+    child.start(program, arguments);
+    while (!child.canReadLine() && child.state() != QProcess::NotRunning)
+        child.waitForReadyRead(10000);
+    const double elapsed = timer.nsecsElapsed() / 1e6;
+    const QByteArray line = child.readLine().trimmed();
+    child.waitForFinished(10000);
+    if (line != "painted") {
+        std::fprintf(stderr, "child %s did not paint\n", qPrintable(arguments.join(' ')));
+        return -1;
+    }
+    return elapsed;
+}
+
+double inProcessBareMs()
+{
+    QElapsedTimer timer;
+    timer.start();
+    QMainWindow window;
+    window.resize(708, 479);
+    showUntilPainted(window);
+    return timer.nsecsElapsed() / 1e6;
+}
+
+double inProcessMainMs(const QString& settingsFile, platform::Dialogs& dialogs)
+{
+    QElapsedTimer timer;
+    timer.start();
+    settings::SettingsModule module(std::make_unique<settings::QSettingsStore>(settingsFile));
+    double elapsed = 0;
+    {
+        Tf_sql f_sql(dialogs);
+        showUntilPainted(f_sql);
+        elapsed = timer.nsecsElapsed() / 1e6;
+    }
+    module.finish();
+    return elapsed;
+}
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+} // namespace
+
+// Qt's own remarks about the display (no window manager under Xvfb) are not figures.
+void quiet(QtMsgType type, const QMessageLogContext&, const QString& message)
+{
+    if (type != QtDebugMsg && type != QtInfoMsg && type != QtWarningMsg)
+        std::fprintf(stderr, "%s\n", qPrintable(message));
+}
+
+int main(int argc, char* argv[])
+{
+    qInstallMessageHandler(quiet);
+    if (argc == 4 && std::strcmp(argv[1], "child") == 0 && std::strcmp(argv[2], "main") == 0)
+        return runMainChild(1, argv, QString::fromLocal8Bit(argv[3]));
+    if (argc == 3 && std::strcmp(argv[1], "child") == 0 && std::strcmp(argv[2], "bare") == 0)
+        return runBareChild(1, argv);
+
+    QApplication app(argc, argv);
+    QTemporaryDir dir;
+    const QString settingsFile = dir.filePath(QStringLiteral("Tandrel.conf"));
+    const QString self = QCoreApplication::applicationFilePath();
+
+    // One launch of each first, so the figures do not hold the system's cold file cache.
+    launchMs(self, { "child", "bare" });
+    launchMs(self, { "child", "main", settingsFile });
+    std::vector<double> bareLaunch;
+    std::vector<double> mainLaunch;
+    for (int launch = 0; launch < kLaunches; ++launch) {
+        bareLaunch.push_back(launchMs(self, { "child", "bare" }));
+        mainLaunch.push_back(launchMs(self, { "child", "main", settingsFile }));
+    }
+
+    platform::QtDialogs dialogs;
+    std::vector<double> bareBuild;
+    std::vector<double> mainBuild;
+    for (int round = 0; round < kRounds; ++round) {
+        bareBuild.push_back(inProcessBareMs());
+        mainBuild.push_back(inProcessMainMs(settingsFile, dialogs));
+    }
+
+    bench::Report report;
+    std::printf("platform: %s; medians of %d launches and of %d builds in one process\n",
+        qPrintable(QGuiApplication::platformName()), kLaunches, kRounds);
+    report.figure("startup-bare-window-launch", median(bareLaunch), "ms");
+    report.figure("startup-main-window-launch", median(mainLaunch), "ms");
+    report.atMost("startup-launch-ratio", median(mainLaunch) / median(bareLaunch), "x", 1.5);
+    report.figure("startup-bare-window-build", median(bareBuild), "ms");
+    report.figure("startup-main-window-build", median(mainBuild), "ms");
+    return report.finish();
+}

@@ -1,0 +1,21 @@
+# Installs the build into a fresh prefix and checks that the program, its desktop entry and
+# its icon land in the standard places.  cmake -DBUILD_DIR=... -DPREFIX=... -P CheckInstall.cmake
+cmake_minimum_required(VERSION 3.25)
+file(REMOVE_RECURSE "${PREFIX}")
+execute_process(COMMAND ${CMAKE_COMMAND} --install "${BUILD_DIR}" --prefix "${PREFIX}"
+                RESULT_VARIABLE result OUTPUT_QUIET)
+if(NOT result EQUAL 0)
+  message(FATAL_ERROR "cmake --install failed: ${result}")
+endif()
+foreach(path bin/quarvel share/applications/quarvel.desktop share/icons/hicolor/scalable/apps/quarvel.svg)
+  if(NOT EXISTS "${PREFIX}/${path}")
+    message(FATAL_ERROR "not installed: ${path}")
+  endif()
+endforeach()
+file(STRINGS "${PREFIX}/share/applications/quarvel.desktop" entry)
+foreach(line "Exec=quarvel" "Icon=quarvel" "Type=Application")
+  if(NOT line IN_LIST entry)
+    message(FATAL_ERROR "desktop entry lacks ${line}")
+  endif()
+endforeach()
+file(REMOVE_RECURSE "${PREFIX}")

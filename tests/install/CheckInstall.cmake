@@ -1,5 +1,5 @@
-# Installs the build into a fresh prefix and checks that the program, its desktop entry and
-# its icon land in the standard places.  cmake -DBUILD_DIR=... -DPREFIX=... -P CheckInstall.cmake
+# Installs the build into a fresh prefix and checks that the program, its help file, its desktop
+# entry and its icon land in the standard places.  cmake -DBUILD_DIR=... -DPREFIX=... -P CheckInstall.cmake
 cmake_minimum_required(VERSION 3.25)
 file(REMOVE_RECURSE "${PREFIX}")
 execute_process(COMMAND ${CMAKE_COMMAND} --install "${BUILD_DIR}" --prefix "${PREFIX}"
@@ -7,7 +7,7 @@ execute_process(COMMAND ${CMAKE_COMMAND} --install "${BUILD_DIR}" --prefix "${PR
 if(NOT result EQUAL 0)
   message(FATAL_ERROR "cmake --install failed: ${result}")
 endif()
-foreach(path bin/quarvel share/applications/quarvel.desktop share/icons/hicolor/scalable/apps/quarvel.svg)
+foreach(path bin/quarvel bin/quarvel.chm share/applications/quarvel.desktop share/icons/hicolor/scalable/apps/quarvel.svg)
   if(NOT EXISTS "${PREFIX}/${path}")
     message(FATAL_ERROR "not installed: ${path}")
   endif()

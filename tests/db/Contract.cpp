@@ -1,5 +1,8 @@
 #include "Contract.h"
 
+#include <chrono>
+#include <thread>
+
 namespace contract {
 
 namespace {
@@ -21,6 +24,23 @@ std::string recursiveSeries(int rows)
 }
 
 } // namespace
+
+void execute(db::Connection& conn, const std::string& sql)
+{
+    for (int attempt = 1;; ++attempt) {
+        db::Dataset ds(conn);
+        ds.setSql(sql);
+        try {
+            ds.execSql();
+            return;
+        } catch (const db::Error& e) {
+            if (attempt == 50
+                || !std::string(e.what()).starts_with("deadlock\n-update conflicts with concurrent update"))
+                throw;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20 * attempt));
+    }
+}
 
 const Dialect kPostgres {
     .name = "PostgreSQL",

@@ -17,6 +17,10 @@ std::string hostPortQuarvel(int port)
 {
     return "127.0.0.1:" + std::to_string(port) + ":quarvel";
 }
+std::string firebirdAtPort(int port)
+{
+    return "127.0.0.1/" + std::to_string(port) + ":/nowhere/quarvel.fdb";
+}
 } // namespace
 
 // One line per backend configuration.
@@ -24,6 +28,8 @@ std::string hostPortQuarvel(int port)
 const Backend kBackends[] = {
     {"PostgreSQL", db::ServerType::PostgreSql, "QUARVEL_PG", &kPostgres, "libpq5", true, hostPortQuarvel},
     {"MariaDB", db::ServerType::MySql, "QUARVEL_MYSQL", &kMySql, "libmariadb3", true, hostPortQuarvel},
+    {"Firebird", db::ServerType::Firebird, "QUARVEL_FB", &kFirebird, "libfbclient2", true, firebirdAtPort},
+    {"Interbase", db::ServerType::Interbase, "QUARVEL_FB", &kFirebird, "libfbclient2", true, firebirdAtPort},
 };
 // clang-format on
 
@@ -100,13 +106,6 @@ protected:
         std::string name = "q_" + stem + "_" + std::to_string(::getpid());
         tables_.push_back(name);
         return name;
-    }
-
-    static void execute(db::Connection& conn, const std::string& sql)
-    {
-        db::Dataset ds(conn);
-        ds.setSql(sql);
-        ds.execSql();
     }
 
     static std::vector<Row> queryAll(db::Connection& conn, const std::string& sql)
@@ -200,7 +199,7 @@ TEST_P(ContractTest, QueryGivesFieldsClassesNullsAndWholeValues)
     const std::string t = table("values");
     execute(*conn,
         "CREATE TABLE " + t + " (id " + d.integerType + d.primaryKey + ", amount " + d.decimalType
-            + ", label " + d.textType + ", body " + d.longTextType + ", data " + d.binaryType + ", day "
+            + ", label " + d.textType + ", body " + d.longTextType + ", data " + d.binaryType + ", born "
             + d.dateType + ", stamp " + d.timestampType + ")");
     const std::string tenK = [] {
         std::string s;
@@ -217,13 +216,13 @@ TEST_P(ContractTest, QueryGivesFieldsClassesNullsAndWholeValues)
     execute(*conn, "INSERT INTO " + t + " VALUES (2, NULL, '', NULL, NULL, NULL, NULL)");
 
     db::Dataset ds(*conn);
-    ds.setSql("SELECT id, amount, label, body, data, day, stamp FROM " + t + " ORDER BY id");
+    ds.setSql("SELECT id, amount, label, body, data, born, stamp FROM " + t + " ORDER BY id");
     ds.open();
     ds.fetchAll();
     const std::vector<std::pair<std::string, db::FieldClass>> expectedFields { { "id",
                                                                                    db::FieldClass::Integer },
         { "amount", d.decimalClass }, { "label", db::FieldClass::Text }, { "body", db::FieldClass::Text },
-        { "data", db::FieldClass::Binary }, { "day", d.dateClass }, { "stamp", d.timestampClass } };
+        { "data", db::FieldClass::Binary }, { "born", d.dateClass }, { "stamp", d.timestampClass } };
     ASSERT_EQ(ds.fields().size(), expectedFields.size());
     for (std::size_t c = 0; c < expectedFields.size(); ++c) {
         EXPECT_EQ(lower(ds.fields()[c].name), expectedFields[c].first);

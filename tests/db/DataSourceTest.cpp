@@ -1,25 +1,22 @@
 #include "db/DataSource.h"
 
-#include "db/Connection.h"
-
-#include "support/TestServers.h"
-
-#include <gtest/gtest.h>
+#include "ServerTest.h"
 
 namespace {
 
+class DataSourceTest : public ServerTest {
+protected:
+    DataSourceTest()
+        : ServerTest("QUARVEL_PG", db::ServerType::PostgreSql)
+    {
+    }
+};
+
 // The views follow one notification: every move, open, close, refresh and change of dataset.
-TEST(DataSource, NotifiesEveryChangeTheViewsShow)
+TEST_F(DataSourceTest, NotifiesEveryChangeTheViewsShow)
 {
-    const auto server = testsupport::testServer("QUARVEL_PG");
-    if (!server.missing.empty())
-        GTEST_FAIL() << server.missing;
-    db::Connection conn;
-    conn.setServerType(db::ServerType::PostgreSql);
-    conn.setRemoteDatabase(server.remote);
-    conn.setUserName(server.user);
-    conn.setPassword(server.password);
-    conn.open();
+    auto connection = connect(server_.remote);
+    db::Connection& conn = *connection;
 
     db::DataSource source;
     int changes = 0;

@@ -1,10 +1,9 @@
 // What only the Firebird backend shows: its remote-name forms (embedded included), the
 // transaction every statement runs in, and its values turned into text.
-#include "db/Connection.h"
-#include "db/Dataset.h"
+#include "ServerTest.h"
 
 #include "Contract.h"
-#include "support/TestServers.h"
+#include "db/Dataset.h"
 
 #include <gtest/gtest.h>
 
@@ -14,46 +13,20 @@ namespace {
 
 using contract::execute;
 
-class Firebird : public ::testing::Test {
+class Firebird : public ServerTest {
 protected:
-    void SetUp() override
+    Firebird()
+        : ServerTest("QUARVEL_FB", db::ServerType::Firebird)
     {
-        server_ = testsupport::testServer("QUARVEL_FB");
-        if (!server_.missing.empty())
-            GTEST_FAIL() << server_.missing;
-    }
-
-    std::unique_ptr<db::Connection> connect(const std::string& remote)
-    {
-        auto conn = std::make_unique<db::Connection>();
-        conn->setServerType(db::ServerType::Firebird);
-        conn->setRemoteDatabase(remote);
-        conn->setUserName(server_.user);
-        conn->setPassword(server_.password);
-        conn->open();
-        return conn;
-    }
-
-    static std::vector<std::string> row(db::Connection& conn, const std::string& sql)
-    {
-        db::Dataset ds(conn);
-        ds.setSql(sql);
-        ds.open();
-        std::vector<std::string> values;
-        for (std::size_t c = 0; c < ds.fields().size() && !ds.isEmpty(); ++c)
-            values.push_back(ds.cell(0, c).isNull ? "NULL" : std::string(ds.cell(0, c).text));
-        return values;
     }
 
     std::string table(const std::string& stem) { return "fb_" + stem + "_" + std::to_string(::getpid()); }
-
-    testsupport::TestServer server_;
 };
 
 TEST_F(Firebird, EveryRemoteNameFormReachesTheDatabase)
 {
-    const std::string port = testsupport::testServerValue("QUARVEL_FB", "PORT");
-    const std::string path = testsupport::testServerValue("QUARVEL_FB", "DATABASE");
+    const std::string port = serverValue("PORT");
+    const std::string path = serverValue("DATABASE");
     const std::string forms[] = {
         "127.0.0.1/" + port + ":" + path, "inet://127.0.0.1:" + port + "/" + path,
         "127.0.0.1/" + port + ":quarvel", // an alias of the server's
@@ -68,7 +41,7 @@ TEST_F(Firebird, EveryRemoteNameFormReachesTheDatabase)
 
 TEST_F(Firebird, ALocalPathOpensTheDatabaseEmbedded)
 {
-    const std::string path = testsupport::testServerValue("QUARVEL_FB", "EMBEDDED");
+    const std::string path = serverValue("EMBEDDED");
     ASSERT_FALSE(path.empty()) << "QUARVEL_FB_EMBEDDED is not set";
     auto conn = connect(path);
     EXPECT_EQ(

@@ -1,59 +1,28 @@
 // What only the MySQL backend shows: its remote-name forms, the connector's own version, BIT
 // values, several statements in one text and the server's transaction flag.
-#include "db/Connection.h"
-#include "db/Dataset.h"
+#include "ServerTest.h"
 
-#include "support/TestServers.h"
+#include "Contract.h"
+#include "db/Dataset.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
-class MySql : public ::testing::Test {
+using contract::execute;
+
+class MySql : public ServerTest {
 protected:
-    void SetUp() override
+    MySql()
+        : ServerTest("QUARVEL_MYSQL", db::ServerType::MySql)
     {
-        server_ = testsupport::testServer("QUARVEL_MYSQL");
-        if (!server_.missing.empty())
-            GTEST_FAIL() << server_.missing;
     }
-
-    std::unique_ptr<db::Connection> connect(const std::string& remote)
-    {
-        auto conn = std::make_unique<db::Connection>();
-        conn->setServerType(db::ServerType::MySql);
-        conn->setRemoteDatabase(remote);
-        conn->setUserName(server_.user);
-        conn->setPassword(server_.password);
-        conn->open();
-        return conn;
-    }
-
-    static std::vector<std::string> row(db::Connection& conn, const std::string& sql)
-    {
-        db::Dataset ds(conn);
-        ds.setSql(sql);
-        ds.open();
-        std::vector<std::string> values;
-        for (std::size_t c = 0; c < ds.fields().size() && !ds.isEmpty(); ++c)
-            values.push_back(ds.cell(0, c).isNull ? "NULL" : std::string(ds.cell(0, c).text));
-        return values;
-    }
-
-    static void execute(db::Connection& conn, const std::string& sql)
-    {
-        db::Dataset ds(conn);
-        ds.setSql(sql);
-        ds.execSql();
-    }
-
-    testsupport::TestServer server_;
 };
 
 TEST_F(MySql, EveryRemoteNameFormReachesTheDatabase)
 {
-    const std::string port = testsupport::testServerValue("QUARVEL_MYSQL", "PORT");
-    const std::string socket = testsupport::testServerValue("QUARVEL_MYSQL", "SOCKET");
+    const std::string port = serverValue("PORT");
+    const std::string socket = serverValue("SOCKET");
     const std::pair<std::string, std::string> forms[] = {
         { "127.0.0.1:" + port + ":quarvel", "quarvel" },
         { socket + ":quarvel", "quarvel" },

@@ -1,56 +1,29 @@
 // What only the PostgreSQL backend shows: its remote-name forms, the server's message lines,
 // the failed transaction block, ISO dates whatever the server's style.
-#include "db/Connection.h"
-#include "db/Dataset.h"
+#include "ServerTest.h"
 
-#include "support/TestServers.h"
+#include "Contract.h"
+#include "db/Dataset.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
-class Postgres : public ::testing::Test {
+using contract::execute;
+
+class Postgres : public ServerTest {
 protected:
+    Postgres()
+        : ServerTest("QUARVEL_PG", db::ServerType::PostgreSql)
+    {
+    }
+
     void SetUp() override
     {
-        server_ = testsupport::testServer("QUARVEL_PG");
-        if (!server_.missing.empty())
-            GTEST_FAIL() << server_.missing;
-        port_ = testsupport::testServerValue("QUARVEL_PG", "PORT");
+        ServerTest::SetUp();
+        port_ = serverValue("PORT");
     }
 
-    std::unique_ptr<db::Connection> connect(const std::string& remote)
-    {
-        auto conn = std::make_unique<db::Connection>();
-        conn->setServerType(db::ServerType::PostgreSql);
-        conn->setRemoteDatabase(remote);
-        conn->setUserName(server_.user);
-        conn->setPassword(server_.password);
-        conn->open();
-        return conn;
-    }
-
-    static std::string value(db::Connection& conn, const std::string& sql)
-    {
-        db::Dataset ds(conn);
-        ds.setSql(sql);
-        ds.open();
-        return ds.isEmpty() ? "(no row)" : std::string(ds.cell(0, 0).text);
-    }
-
-    static std::string failure(db::Connection& conn, const std::string& sql)
-    {
-        db::Dataset ds(conn);
-        ds.setSql(sql);
-        try {
-            ds.execSql();
-        } catch (const db::Error& e) {
-            return e.what();
-        }
-        return "(no failure)";
-    }
-
-    testsupport::TestServer server_;
     std::string port_;
 };
 
@@ -60,7 +33,7 @@ TEST_F(Postgres, EveryRemoteNameFormReachesTheDatabase)
         "127.0.0.1:" + port_ + ":quarvel",
         "host=127.0.0.1 port=" + port_ + " dbname=quarvel",
         "postgresql://127.0.0.1:" + port_ + "/quarvel",
-        testsupport::testServerValue("QUARVEL_PG", "SOCKET_DIR") + ":" + port_ + ":quarvel",
+        serverValue("SOCKET_DIR") + ":" + port_ + ":quarvel",
     };
     for (const std::string& remote : forms) {
         SCOPED_TRACE(remote);

@@ -7,6 +7,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
+#include <QScreen>
 #include <QSplitter>
 #include <QTabWidget>
 #include <QToolButton>
@@ -419,6 +420,28 @@ TEST_F(MainWindowTest, PlacementAndEditorHeightComeBackAtTheNextStart)
         EXPECT_NE(file.stored(QStringLiteral("desktop/forms/Main/") + QLatin1String(name)), "<absent>")
             << name;
     EXPECT_TRUE(dialogs.calls().empty());
+}
+
+TEST_F(MainWindowTest, MaximisedWindowComesBackMaximisedOverItsNormalPlace)
+{
+    file.put("desktop/forms/Main/NormPos", "30,40,630,440");
+    file.put("desktop/forms/Main/ShowCmd", "3");
+    start();
+    EXPECT_TRUE(window->isMaximized());
+    EXPECT_EQ(window->normalGeometry(), QRect(30, 40, 600, 400));
+    ASSERT_TRUE(window->close());
+    finish();
+    EXPECT_EQ(file.stored("desktop/forms/Main/ShowCmd"), "3");
+    EXPECT_EQ(file.stored("desktop/forms/Main/NormPos"), "30,40,630,440");
+}
+
+TEST_F(MainWindowTest, PlacementOffEveryScreenComesBackOntoTheScreen)
+{
+    file.put("desktop/forms/Main/NormPos", "5000,4000,5600,4400");
+    start();
+    const QRect screen = window->screen()->availableGeometry();
+    EXPECT_TRUE(screen.contains(window->geometry().topLeft())) << window->x() << "," << window->y();
+    EXPECT_EQ(window->size(), QSize(600, 400).boundedTo(screen.size()));
 }
 
 TEST_F(MainWindowTest, PlacementIsStoredAtDestructionWithoutAClose)

@@ -1,5 +1,7 @@
 #include "exec/TScriptPars.h"
 
+#include "exec/TextRules.h"
+
 #include <array>
 #include <bit>
 #include <cstring>
@@ -88,45 +90,11 @@ bool isBlank(char c)
     return c == 0 || c == 9 || c == 10 || c == 13 || c == 32;
 }
 
-// Trimming removes every byte from 0 to 32, more than the five blanks.
-bool isTrimmed(char c)
-{
-    return static_cast<unsigned char>(c) <= 32;
-}
-
-std::string_view trimLeft(std::string_view s)
-{
-    std::size_t i = 0;
-    while (i < s.size() && isTrimmed(s[i]))
-        ++i;
-    return s.substr(i);
-}
-
-std::string_view trim(std::string_view s)
-{
-    s = trimLeft(s);
-    std::size_t n = s.size();
-    while (n > 0 && isTrimmed(s[n - 1]))
-        --n;
-    return s.substr(0, n);
-}
-
-char upper(char c)
-{
-    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
 // "SET TERM" in any letter case, then one character that is skipped, then at least one more.
 bool isSetTerm(std::string_view statement)
 {
     static constexpr std::string_view keyword = "SET TERM";
-    if (statement.size() <= keyword.size() + 1)
-        return false;
-    for (std::size_t i = 0; i < keyword.size(); ++i) {
-        if (upper(statement[i]) != keyword[i])
-            return false;
-    }
-    return true;
+    return statement.size() > keyword.size() + 1 && equalsUpper(statement.substr(0, keyword.size()), keyword);
 }
 
 } // namespace

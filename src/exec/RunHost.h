@@ -1,0 +1,31 @@
+#pragma once
+
+#include <string>
+
+namespace exec {
+
+/// What a run needs of the window it runs in. The window implements it over its widgets;
+/// tests and benchmarks record or discard the calls. None of the calls may throw.
+class RunHost {
+public:
+    /// The tabs under the editor: the grid and the results log.
+    enum class Page { Grid, Result };
+
+    virtual ~RunHost() = default;
+
+    virtual void showPage(Page page) = 0;
+    /// Shows the SQL-wait cursor, remembering the one shown before; endWait restores it.
+    virtual void beginWait() = 0;
+    virtual void endWait() = 0;
+    /// Appends a line (line breaks inside start further lines) to the results log.
+    virtual void addResultLine(const std::string& line) = 0;
+    /// Lets the window repaint: pending paint and layout work, no user input.
+    virtual void processEvents() = 0;
+    /// The script error box: caption "Error", the message, one button "Cancel"; returns when
+    /// it is closed.
+    virtual void scriptError(const std::string& message) = 0;
+    /// The application's error report.
+    virtual void reportError(const std::string& message) = 0;
+};
+
+} // namespace exec

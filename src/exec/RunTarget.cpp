@@ -1,0 +1,32 @@
+#include "exec/RunTarget.h"
+
+#include "db/Connection.h"
+
+namespace exec {
+
+bool DatabaseTarget::asksWithoutChecking() const
+{
+    return connection_.serverType() == db::ServerType::Ado;
+}
+
+bool DatabaseTarget::inTransaction()
+{
+    return connection_.inTransaction();
+}
+
+void DatabaseTarget::startTransaction()
+{
+    connection_.startTransaction();
+}
+
+void DatabaseTarget::commit()
+{
+    connection_.commit();
+}
+
+void DatabaseTarget::rollback()
+{
+    connection_.rollback();
+}
+
+} // namespace exec

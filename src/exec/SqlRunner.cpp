@@ -1,0 +1,208 @@
+#include "exec/SqlRunner.h"
+
+#include "db/DataSource.h"
+#include "db/Dataset.h"
+#include "exec/RunHost.h"
+#include "exec/RunTarget.h"
+#include "exec/TScriptPars.h"
+#include "exec/TSqlHistory.h"
+#include "exec/ToolStatement.h"
+#include "platform/Error.h"
+#include "settings/TGlobal.h"
+
+namespace exec {
+
+namespace {
+
+// The SQL-wait cursor for a run: on at the start; at the end, whatever way the run leaves,
+// the cursor is restored and the window repaints. A failure is reported after this, so the
+// error report never shows under the wait cursor.
+class WaitScope {
+public:
+    explicit WaitScope(RunHost& host)
+        : host_(host)
+    {
+        host_.beginWait();
+    }
+    ~WaitScope()
+    {
+        host_.endWait();
+        host_.processEvents();
+    }
+    WaitScope(const WaitScope&) = delete;
+    WaitScope& operator=(const WaitScope&) = delete;
+
+private:
+    RunHost& host_;
+};
+
+} // namespace
+
+void SqlRunner::logText(const std::string& text, const settings::TConfig& config)
+{
+    if (!config.Sql2Log)
+        return;
+    host_.addResultLine(kSeparator);
+    host_.addResultLine(text);
+}
+
+void SqlRunner::executeQuery(
+    const std::string& text, RunTarget& target, db::DataSource& dataSource, const settings::TConfig& config)
+{
+    Failure failure;
+    host_.showPage(RunHost::Page::Grid);
+    {
+        WaitScope wait(host_);
+        logText(text, config);
+        host_.processEvents();
+        try {
+            db::Dataset& dataset = target.dataset();
+            dataset.close();
+            dataset.setSql(text);
+            dataset.open();
+            dataSource.setDataset(&dataset);
+        } catch (const platform::Error& e) {
+            failure = e.what();
+            host_.showPage(RunHost::Page::Result);
+            host_.addResultLine(*failure);
+        }
+        if (!failure) {
+            history_.AddText(text);
+            host_.addResultLine(kOk);
+        }
+    }
+    if (failure)
+        host_.reportError(*failure);
+}
+
+void SqlRunner::executeCommand(const std::string& text, RunTarget& target, const settings::TConfig& config,
+    settings::ConnectionKind kind)
+{
+    const settings::TConfigServer& server = config.Servers.at(kind);
+    Failure failure;
+    host_.showPage(RunHost::Page::Result);
+    {
+        WaitScope wait(host_);
+        host_.processEvents();
+        splitter_.Terminator = server.Terminator;
+        splitter_.SpacesRequired = server.SpacesRequired;
+        failure = server.UseTerminator ? runScript(text, target, config, server.RemoveComments)
+                                       : runSingleCommand(text, target, config);
+    }
+    if (failure)
+        host_.reportError(*failure);
+}
+
+SqlRunner::Failure SqlRunner::runScript(
+    const std::string& text, RunTarget& target, const settings::TConfig& config, bool removeComments)
+{
+    splitter_.SetScriptText(text);
+    splitter_.RemoveComments = removeComments;
+    try {
+        splitter_.Parse();
+    } catch (const platform::Error& e) {
+        return e.what(); // nothing of a script that cannot be cut runs
+    }
+
+    const std::size_t count = splitter_.Count();
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::string statement = splitter_.GetStatement(i);
+        logText(statement, config);
+        try {
+            runStatement(statement, target, config.AutoCommit);
+            host_.addResultLine(kOk);
+        } catch (const platform::Error& e) {
+            const std::string message = e.what();
+            host_.scriptError(message);
+            // A roll back that fails ends the run with its own error, the first one unlogged.
+            try {
+                if (target.asksWithoutChecking() || target.inTransaction())
+                    target.rollback();
+            } catch (const platform::Error& second) {
+                return second.what();
+            }
+            host_.addResultLine(message);
+            if (!config.ContAfterErr)
+                return message;
+        }
+    }
+    history_.AddText(text);
+    history_.MoveLast();
+    return std::nullopt;
+}
+
+void SqlRunner::runStatement(const std::string& statement, RunTarget& target, bool autoCommit)
+{
+    db::Dataset& dataset = target.dataset();
+    dataset.close();
+    dataset.setSql(statement);
+    switch (toolStatement(statement)) {
+    case ToolStatement::Commit:
+        if (target.asksWithoutChecking() || target.inTransaction())
+            target.commit();
+        break;
+    case ToolStatement::Rollback:
+        if (target.inTransaction())
+            target.rollback();
+        break;
+    case ToolStatement::None:
+        execute(target, autoCommit);
+        break;
+    }
+}
+
+void SqlRunner::execute(RunTarget& target, bool autoCommit)
+{
+    if (autoCommit && !target.inTransaction())
+        target.startTransaction();
+    target.dataset().execSql();
+    if (autoCommit && target.inTransaction())
+        target.commit();
+}
+
+SqlRunner::Failure SqlRunner::runSingleCommand(
+    const std::string& text, RunTarget& target, const settings::TConfig& config)
+{
+    logText(text, config);
+    try {
+        db::Dataset& dataset = target.dataset();
+        dataset.close();
+        dataset.setSql(text);
+        // No roll back here: a transaction that AutoCommit started stays open after a failure.
+        execute(target, config.AutoCommit);
+    } catch (const platform::Error& e) {
+        host_.addResultLine(e.what());
+        return e.what();
+    }
+    history_.AddText(text);
+    host_.addResultLine(kOk);
+    return std::nullopt;
+}
+
+void SqlRunner::transactionItem(TransactionItem item, RunTarget& target)
+{
+    Failure failure;
+    {
+        WaitScope wait(host_);
+        try {
+            switch (item) {
+            case TransactionItem::Commit:
+                target.commit();
+                break;
+            case TransactionItem::StartTransaction:
+                target.startTransaction();
+                break;
+            case TransactionItem::Rollback:
+                target.rollback();
+                break;
+            }
+        } catch (const platform::Error& e) {
+            failure = e.what();
+            host_.addResultLine(*failure);
+        }
+    }
+    if (failure)
+        host_.reportError(*failure);
+}
+
+} // namespace exec

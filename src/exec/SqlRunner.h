@@ -1,0 +1,80 @@
+#pragma once
+
+#include "settings/ConnectionKind.h"
+
+#include <optional>
+#include <string>
+
+namespace db {
+class DataSource;
+}
+namespace settings {
+struct TConfig;
+}
+
+namespace exec {
+
+class RunHost;
+class RunTarget;
+class TScriptPars;
+class TSqlHistory;
+
+/// The hidden transaction items of the window's menu.
+enum class TransactionItem { Commit, StartTransaction, Rollback };
+
+/// Runs the editor's text as a query, as one command or as a script of statements, writes the
+/// outcome into the results log, keeps the history, and reports failures, all through the
+/// host; the window only supplies the text, the pair of the current kind and the settings.
+/// Everything is synchronous. Failures that carry a message (platform::Error: the database's,
+/// the splitter's) are handled as each run says; anything else passes through, with the
+/// cursor restored.
+class SqlRunner {
+public:
+    SqlRunner(TScriptPars& splitter, TSqlHistory& history, RunHost& host)
+        : splitter_(splitter)
+        , history_(history)
+        , host_(host)
+    {
+    }
+
+    /// Opens the text as a query on the target's dataset and points the data source at it.
+    /// A failure shows the results log, writes the message there and reports it; the
+    /// dataset stays closed and the history unchanged. On success the text goes into the
+    /// history and "Ok" into the log.
+    void executeQuery(const std::string& text, RunTarget& target, db::DataSource& dataSource,
+        const settings::TConfig& config);
+
+    /// With the kind's UseTerminator on, a script: the splitter cuts the text, and each
+    /// statement is run in turn (COMMIT and ROLLBACK by the tool, the others inside a
+    /// transaction of their own with AutoCommit), with the script error box, a roll back and
+    /// the message after each failure, and the text added to the history at the end. Off:
+    /// the whole text as one command.
+    void executeCommand(const std::string& text, RunTarget& target, const settings::TConfig& config,
+        settings::ConnectionKind kind);
+
+    /// Commits, starts or rolls back a transaction on the target; a failure goes into the log
+    /// and is reported.
+    void transactionItem(TransactionItem item, RunTarget& target);
+
+    /// The log's separator line before each reported text.
+    static constexpr const char* kSeparator = "-----------------";
+    static constexpr const char* kOk = "Ok";
+
+private:
+    using Failure = std::optional<std::string>;
+
+    Failure runScript(
+        const std::string& text, RunTarget& target, const settings::TConfig& config, bool removeComments);
+    Failure runSingleCommand(const std::string& text, RunTarget& target, const settings::TConfig& config);
+    /// A statement of a script: a tool statement, or executed with AutoCommit around it.
+    void runStatement(const std::string& statement, RunTarget& target, bool autoCommit);
+    /// Executes the dataset's text, inside a transaction of its own with AutoCommit.
+    void execute(RunTarget& target, bool autoCommit);
+    void logText(const std::string& text, const settings::TConfig& config);
+
+    TScriptPars& splitter_;
+    TSqlHistory& history_;
+    RunHost& host_;
+};
+
+} // namespace exec

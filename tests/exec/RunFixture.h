@@ -1,0 +1,219 @@
+#pragma once
+
+// What the run tests share: the engines they run on, a host that records what a run asks of
+// the window, a connection pair that records its transaction calls (and can be told to fail
+// its roll back), and a table of the test's own on a real server.
+
+#include "db/Connection.h"
+#include "db/Dataset.h"
+#include "exec/RunHost.h"
+#include "exec/RunTarget.h"
+#include "support/TestServers.h"
+
+#include <functional>
+#include <gtest/gtest.h>
+#include <memory>
+#include <ostream>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace runtest {
+
+struct Engine {
+    const char* name;
+    db::ServerType type;
+    const char* envPrefix;
+    /// The connection reports the server's own transaction state, so a script's own BEGIN
+    /// counts as an open transaction.
+    bool serverTransactionState;
+};
+
+inline void PrintTo(const Engine& engine, std::ostream* out)
+{
+    *out << engine.name;
+}
+
+inline const Engine kEngines[] = {
+    { "PostgreSQL", db::ServerType::PostgreSql, "QUARVEL_PG", true },
+    { "MariaDB", db::ServerType::MySql, "QUARVEL_MYSQL", true },
+};
+
+/// Records each call as one event: "page Grid", "wait", "log <line>", "repaint",
+/// "box <message>", "report <message>", "unwait".
+class RecordingHost final : public exec::RunHost {
+public:
+    std::vector<std::string> events;
+    std::vector<std::string> log;
+    std::vector<std::string> boxes;
+    std::vector<std::string> reports;
+    int waitDepth = 0;
+
+    void showPage(Page page) override { events.push_back(page == Page::Grid ? "page Grid" : "page Result"); }
+    void beginWait() override
+    {
+        ++waitDepth;
+        events.push_back("wait");
+    }
+    void endWait() override
+    {
+        --waitDepth;
+        events.push_back("unwait");
+    }
+    void addResultLine(const std::string& line) override
+    {
+        log.push_back(line);
+        events.push_back("log " + line);
+    }
+    void processEvents() override { events.push_back("repaint"); }
+    void scriptError(const std::string& message) override
+    {
+        EXPECT_EQ(waitDepth, 1) << "the script error box opens during the run";
+        boxes.push_back(message);
+        events.push_back("box " + message);
+    }
+    void reportError(const std::string& message) override
+    {
+        EXPECT_EQ(waitDepth, 0) << "the error report comes after the cursor is restored";
+        reports.push_back(message);
+        events.push_back("report " + message);
+    }
+    void clear()
+    {
+        events.clear();
+        log.clear();
+        boxes.clear();
+        reports.clear();
+    }
+};
+
+/// The real pair, recording "start", "commit" and "rollback"; with failRollback set, a roll
+/// back fails with that message instead of reaching the server.
+class RecordingTarget final : public exec::DatabaseTarget {
+public:
+    using exec::DatabaseTarget::DatabaseTarget;
+    std::vector<std::string> calls;
+    std::string failRollback;
+
+    void startTransaction() override
+    {
+        calls.push_back("start");
+        DatabaseTarget::startTransaction();
+    }
+    void commit() override
+    {
+        calls.push_back("commit");
+        DatabaseTarget::commit();
+    }
+    void rollback() override
+    {
+        calls.push_back("rollback");
+        if (!failRollback.empty())
+            throw db::Error(failRollback);
+        DatabaseTarget::rollback();
+    }
+};
+
+/// A connection to an engine's test server, a dataset on it and the recording pair over
+/// them, and a keyed table `n INTEGER PRIMARY KEY` of this test's own, empty at the start.
+class ServerFixture {
+public:
+    explicit ServerFixture(const Engine& engine)
+        : engine_(engine)
+    {
+    }
+    ~ServerFixture()
+    {
+        // Closing rolls back what a test left open, so that the drop does not wait on its locks.
+        target.reset();
+        dataset.reset();
+        connection.reset();
+        dropTable();
+    }
+
+    /// Opens everything; returns what is missing when the server cannot be used.
+    std::string open()
+    {
+        server_ = testsupport::testServer(engine_.envPrefix);
+        if (!server_.missing.empty())
+            return server_.missing;
+        connection = connect();
+        dataset = std::make_unique<db::Dataset>(*connection);
+        target = std::make_unique<RecordingTarget>(*connection, *dataset);
+        const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        table = "run_"
+            + std::to_string(std::hash<std::string> {}(std::string(info->test_suite_name()) + "."
+                                 + info->name() + std::to_string(::getpid()))
+                % 1000000000);
+        execute("DROP TABLE IF EXISTS " + table);
+        execute("CREATE TABLE " + table + " (n INTEGER PRIMARY KEY)");
+        return {};
+    }
+
+    std::unique_ptr<db::Connection> connect() const
+    {
+        auto conn = std::make_unique<db::Connection>();
+        conn->setDatabaseName("runtest");
+        conn->setServerType(engine_.type);
+        conn->setRemoteDatabase(server_.remote);
+        conn->setUserName(server_.user);
+        conn->setPassword(server_.password);
+        conn->open();
+        return conn;
+    }
+
+    /// The numbers in the table, read on a connection of their own, so only what was
+    /// committed counts.
+    std::vector<int> committedRows() const
+    {
+        auto conn = connect();
+        db::Dataset ds(*conn);
+        ds.setSql("SELECT n FROM " + table + " ORDER BY n");
+        ds.open();
+        ds.fetchAll();
+        std::vector<int> rows;
+        for (std::size_t r = 0; r < ds.rowCount(); ++r)
+            rows.push_back(std::stoi(std::string(ds.cell(r, 0).text)));
+        return rows;
+    }
+
+    /// text with every "$T" replaced by the table's name.
+    std::string sql(std::string text) const
+    {
+        for (std::size_t at = text.find("$T"); at != std::string::npos; at = text.find("$T", at))
+            text.replace(at, 2, table);
+        return text;
+    }
+
+    void execute(const std::string& text) const
+    {
+        db::Dataset ds(*connection);
+        ds.setSql(text);
+        ds.execSql();
+    }
+
+    std::unique_ptr<db::Connection> connection;
+    std::unique_ptr<db::Dataset> dataset;
+    std::unique_ptr<RecordingTarget> target;
+    std::string table;
+
+private:
+    void dropTable()
+    {
+        if (table.empty())
+            return;
+        try {
+            auto conn = connect();
+            db::Dataset ds(*conn);
+            ds.setSql("DROP TABLE " + table);
+            ds.execSql();
+        } catch (const std::exception&) {
+            // A leftover table has a name of its own; it disturbs no later run.
+        }
+    }
+
+    const Engine& engine_;
+    testsupport::TestServer server_;
+};
+
+} // namespace runtest

@@ -1,0 +1,235 @@
+// bench_fetch: a result of 1,000,000 rows by 8 columns (integers, numerics, text, timestamps),
+// read through the connection layer beside the server's own command-line client reading the same
+// query to /dev/null, in the same run: the time to the first 1,000 rows, the time to all rows
+// and the peak memory. Each side runs in a process of its own, three times; the best run counts.
+#include "BenchReport.h"
+
+#include "db/Connection.h"
+#include "db/Dataset.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <string>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+constexpr int kRows = 1000000;
+constexpr int kRuns = 3;
+
+struct Run {
+    double first = 0; // seconds to the first 1,000 rows (ours only)
+    double all = 0; // seconds to every row
+    double peakMiB = 0;
+    long rows = 0;
+};
+
+struct Target {
+    std::string name;
+    db::ServerType type;
+    std::string remote, user, password;
+    std::string query;
+    std::vector<std::string> reference; // the client's command line
+    std::vector<std::string> referenceEnv;
+    std::string referenceName;
+};
+
+double peakOf(const rusage& usage)
+{
+    return static_cast<double>(usage.ru_maxrss) / 1024.0; // KiB -> MiB
+}
+
+// Our side, in a child: connect, open, fetch everything; the figures come back through a pipe.
+Run runOurs(const Target& t)
+{
+    int fds[2];
+    if (pipe(fds) != 0)
+        std::exit(1);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        close(fds[0]);
+        Run r;
+        try {
+            bench::Stopwatch clock;
+            db::Connection conn;
+            conn.setServerType(t.type);
+            conn.setRemoteDatabase(t.remote);
+            conn.setUserName(t.user);
+            conn.setPassword(t.password);
+            conn.open();
+            db::Dataset ds(conn);
+            ds.setSql(t.query);
+            ds.open();
+            r.first = ds.rowCount() >= 1000 ? clock.seconds() : -1;
+            ds.fetchAll();
+            r.all = clock.seconds();
+            r.rows = static_cast<long>(ds.rowCount());
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "%s: %s\n", t.name.c_str(), e.what());
+            r.rows = -1;
+        }
+        if (write(fds[1], &r, sizeof r) != sizeof r)
+            _exit(1);
+        _exit(0);
+    }
+    close(fds[1]);
+    Run r;
+    if (read(fds[0], &r, sizeof r) != sizeof r)
+        r.rows = -1;
+    close(fds[0]);
+    int status = 0;
+    rusage usage {};
+    wait4(pid, &status, 0, &usage);
+    r.peakMiB = peakOf(usage);
+    return r;
+}
+
+// The reference client, its output to /dev/null; timed from start to exit.
+Run runReference(const Target& t)
+{
+    bench::Stopwatch clock;
+    const pid_t pid = fork();
+    if (pid == 0) {
+        const int null = open("/dev/null", O_WRONLY);
+        dup2(null, 1);
+        for (const std::string& e : t.referenceEnv)
+            putenv(const_cast<char*>(e.c_str()));
+        std::vector<char*> argv;
+        for (const std::string& a : t.reference)
+            argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        execvp(argv[0], argv.data());
+        _exit(127);
+    }
+    int status = 0;
+    rusage usage {};
+    wait4(pid, &status, 0, &usage);
+    Run r;
+    r.all = clock.seconds();
+    r.peakMiB = peakOf(usage);
+    r.rows = WIFEXITED(status) && WEXITSTATUS(status) == 0 ? kRows : -1;
+    return r;
+}
+
+Run best(std::vector<Run> runs)
+{
+    Run b = runs.front();
+    for (const Run& r : runs) {
+        b.first = std::min(b.first, r.first);
+        b.all = std::min(b.all, r.all);
+        b.peakMiB = std::min(b.peakMiB, r.peakMiB);
+        b.rows = std::min(b.rows, r.rows);
+    }
+    return b;
+}
+
+void measure(bench::Report& report, const Target& t)
+{
+    std::vector<Run> ours, reference;
+    for (int i = 0; i < kRuns; ++i) {
+        reference.push_back(runReference(t));
+        ours.push_back(runOurs(t));
+    }
+    const Run o = best(ours), ref = best(reference);
+    if (o.rows != kRows || ref.rows != kRows) {
+        std::printf("%s: not measured (%s rows: %ld, %s: %s)\n", t.name.c_str(), "our", o.rows,
+            t.referenceName.c_str(), ref.rows == kRows ? "ok" : "failed");
+        return;
+    }
+    report.figure(t.name + "-first-1000-rows", o.first, "s");
+    report.figure(t.name + "-all-rows", o.all, "s");
+    report.figure(t.name + "-" + t.referenceName + "-all-rows", ref.all, "s");
+    report.atMost(t.name + "-first-1000-rows-share-of-" + t.referenceName, o.first / ref.all, "", 0.05);
+    report.atMost(t.name + "-all-rows-ratio-to-" + t.referenceName, o.all / ref.all, "", 1.2);
+    report.figure(t.name + "-peak-memory", o.peakMiB, "MiB");
+    report.figure(t.name + "-" + t.referenceName + "-peak-memory", ref.peakMiB, "MiB");
+    report.atMost(t.name + "-peak-memory-ratio-to-" + t.referenceName, o.peakMiB / ref.peakMiB, "", 1.0);
+}
+
+std::string env(const char* name)
+{
+    const char* v = std::getenv(name);
+    return v ? v : "";
+}
+
+// The series in the select list streams; in FROM the server would build all of it first.
+const char* kPostgresQuery
+    = "SELECT i AS id, i * 2654435761 AS big, (i * 1.25)::numeric(12,2) AS price, "
+      "(i / 7.0)::numeric(14,4) AS ratio, 'name ' || i AS name, md5(i::text) AS hash, "
+      "timestamp '2024-01-01' + i * interval '1 second' AS stamp, "
+      "date '2024-01-01' + i % 1000 AS day FROM (SELECT generate_series(1, 1000000) AS i) AS s";
+
+const char* kMySqlQuery
+    = "SELECT seq AS id, seq * 2654435761 AS big, CAST(seq * 1.25 AS DECIMAL(12,2)) AS price, "
+      "CAST(seq / 7 AS DECIMAL(14,4)) AS ratio, CONCAT('name ', seq) AS name, MD5(seq) AS hash, "
+      "TIMESTAMP '2024-01-01 00:00:00' + INTERVAL seq SECOND AS stamp, "
+      "DATE '2024-01-01' + INTERVAL (seq % 1000) DAY AS day FROM seq_1_to_1000000";
+
+const char* kSqliteQuery = "SELECT id, big, price, ratio, name, hash, stamp, day FROM t";
+
+// A SQLite file with the same rows, made by the sqlite3 shell.
+std::string makeSqliteFile()
+{
+    char folder[] = "/tmp/quarvel-fetch-XXXXXX";
+    if (!mkdtemp(folder))
+        return "";
+    const std::string file = std::string(folder) + "/fetch.sqlite";
+    const std::string sql
+        = "CREATE TABLE t (id INTEGER, big INTEGER, price TEXT, ratio TEXT, name TEXT, hash TEXT, stamp "
+          "TEXT, day TEXT);"
+          "WITH RECURSIVE s(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM s WHERE i < 1000000) "
+          "INSERT INTO t SELECT i, i * 2654435761, printf('%.2f', i * 1.25), printf('%.4f', i / 7.0), 'name "
+          "' || i, "
+          "hex(randomblob(16)), datetime('2024-01-01', '+' || i || ' seconds'), date('2024-01-01', '+' || (i "
+          "% 1000) || "
+          "' days') FROM s;";
+    const std::string command = "sqlite3 '" + file + "' \"" + sql + "\"";
+    return std::system(command.c_str()) == 0 ? file : "";
+}
+
+} // namespace
+
+int main()
+{
+    bench::Report report;
+    std::vector<Target> targets;
+
+    if (!env("QUARVEL_PG_REMOTE").empty()) {
+        const std::string port = env("QUARVEL_PG_PORT");
+        targets.push_back({ "postgresql", db::ServerType::PostgreSql, env("QUARVEL_PG_REMOTE"),
+            env("QUARVEL_PG_USER"), env("QUARVEL_PG_PASSWORD"), kPostgresQuery,
+            { "psql", "-X", "-A", "-t", "-h", env("QUARVEL_PG_HOST"), "-p", port, "-U",
+                env("QUARVEL_PG_USER"), "-d", env("QUARVEL_PG_DATABASE"), "-c", kPostgresQuery },
+            { "PGPASSWORD=" + env("QUARVEL_PG_PASSWORD") }, "psql" });
+    } else {
+        std::printf("postgresql: not measured (QUARVEL_PG_REMOTE is not set; run through scripts/bench)\n");
+    }
+    if (!env("QUARVEL_MYSQL_REMOTE").empty()) {
+        targets.push_back({ "mariadb", db::ServerType::MySql, env("QUARVEL_MYSQL_REMOTE"),
+            env("QUARVEL_MYSQL_USER"), env("QUARVEL_MYSQL_PASSWORD"), kMySqlQuery,
+            { "mariadb", "--no-defaults", "-h", env("QUARVEL_MYSQL_HOST"), "-P", env("QUARVEL_MYSQL_PORT"),
+                "-u", env("QUARVEL_MYSQL_USER"), "-D", env("QUARVEL_MYSQL_DATABASE"), "-N", "-B", "-e",
+                kMySqlQuery },
+            { "MYSQL_PWD=" + env("QUARVEL_MYSQL_PASSWORD") }, "client" });
+    } else {
+        std::printf("mariadb: not measured (QUARVEL_MYSQL_REMOTE is not set; run through scripts/bench)\n");
+    }
+    const std::string sqliteFile = makeSqliteFile();
+    if (!sqliteFile.empty()) {
+        targets.push_back({ "sqlite-odbc", db::ServerType::Ado, "DRIVER=SQLite3;Database=" + sqliteFile, "",
+            "", kSqliteQuery, { "sqlite3", sqliteFile, kSqliteQuery }, {}, "sqlite3" });
+    }
+
+    for (const Target& t : targets)
+        measure(report, t);
+    if (!sqliteFile.empty()) {
+        std::remove(sqliteFile.c_str());
+        rmdir(sqliteFile.substr(0, sqliteFile.rfind('/')).c_str());
+    }
+    return report.finish();
+}

@@ -27,6 +27,7 @@ struct Run {
     double all = 0; // seconds to every row
     double peakMiB = 0;
     long rows = 0;
+    char error[512] = {}; // why our side could not run
 };
 
 struct Target {
@@ -70,7 +71,7 @@ Run runOurs(const Target& t)
             r.all = clock.seconds();
             r.rows = static_cast<long>(ds.rowCount());
         } catch (const std::exception& e) {
-            std::fprintf(stderr, "%s: %s\n", t.name.c_str(), e.what());
+            std::snprintf(r.error, sizeof r.error, "%s", e.what());
             r.rows = -1;
         }
         if (write(fds[1], &r, sizeof r) != sizeof r)
@@ -137,8 +138,9 @@ void measure(bench::Report& report, const Target& t)
     }
     const Run o = best(ours), ref = best(reference);
     if (o.rows != kRows || ref.rows != kRows) {
-        std::printf("%s: not measured (%s rows: %ld, %s: %s)\n", t.name.c_str(), "our", o.rows,
-            t.referenceName.c_str(), ref.rows == kRows ? "ok" : "failed");
+        std::printf("%s: not measured (%s)\n", t.name.c_str(),
+            o.rows != kRows ? (*ours.front().error ? ours.front().error : "our side read too few rows")
+                            : (t.referenceName + " failed").c_str());
         return;
     }
     report.figure(t.name + "-first-1000-rows", o.first, "s");

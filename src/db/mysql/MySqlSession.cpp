@@ -205,8 +205,10 @@ public:
             auto cursor = query("SELECT @@version_comment");
             RowStore rows(1);
             cursor->fetch(rows, 1);
-            if (rows.rows() == 1 && !rows.cell(0, 0).isNull && !rows.cell(0, 0).text.empty())
-                versionText_ += "\n" + std::string(rows.cell(0, 0).text);
+            if (rows.rows() == 1 && !rows.cell(0, 0).isNull && !rows.cell(0, 0).text.empty()) {
+                versionText_ += '\n';
+                versionText_ += rows.cell(0, 0).text;
+            }
         }
         return versionText_;
     }

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QDialog>
+
+class QFrame;
+class QPlainTextEdit;
+class QStatusBar;
+
+namespace views {
+
+/// The text viewer: one value as text, read-only, wrapped at the window's width, selectable
+/// and copyable. Created for each use, shown modally (through the dialogs seam) and freed.
+class Tf_memo final : public QDialog {
+    Q_OBJECT
+public:
+    /// Shows Text up to its first NUL character; CR LF, LF and CR each end a line.
+    Tf_memo(QWidget* owner, const QString& Text);
+
+    QStatusBar* StatusBar1;
+    QFrame* Panel1;
+    QPlainTextEdit* Memo1;
+
+    /// The designed outer rectangle on the screen.
+    static constexpr QRect kDesignedGeometry { 318, 190, 396, 323 };
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    bool placed_ = false;
+};
+
+} // namespace views

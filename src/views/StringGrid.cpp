@@ -34,10 +34,13 @@ protected:
     {
         QStyledItemDelegate::initStyleOption(option, index);
         if (index.column() < grid_->fixedCols()) {
+            // Not enabled only so that it cannot become current; it is drawn as enabled.
             option->state |= QStyle::State_Enabled;
             option->state &= ~(QStyle::State_Selected | QStyle::State_HasFocus);
-            option->backgroundBrush = option->palette.button();
-            option->palette.setBrush(QPalette::Text, option->palette.buttonText());
+            const QPalette& palette = grid_->palette();
+            option->palette.setCurrentColorGroup(QPalette::Active);
+            option->backgroundBrush = palette.brush(QPalette::Active, QPalette::Button);
+            option->palette.setBrush(QPalette::Text, palette.brush(QPalette::Active, QPalette::ButtonText));
         }
     }
 
@@ -65,6 +68,15 @@ StringGrid::StringGrid(QWidget* parent)
     connect(title, &QHeaderView::sectionDoubleClicked, this, [this] { emit gridDoubleClicked(); });
 }
 
+void StringGrid::setColumnCount(int count)
+{
+    QTableWidget::setColumnCount(count);
+    // The title row's cells are empty until written (a table numbers its columns otherwise).
+    for (int c = 0; c < count; ++c)
+        if (!horizontalHeaderItem(c))
+            setHorizontalHeaderItem(c, new QTableWidgetItem());
+}
+
 void StringGrid::setFixedCols(int count)
 {
     fixedCols_ = std::max(0, count);
@@ -85,10 +97,8 @@ int StringGrid::row() const
 
 QString StringGrid::cell(int col, int row) const
 {
-    if (row < fixedRows_) {
-        const QTableWidgetItem* title = horizontalHeaderItem(col);
-        return title ? title->text() : QString();
-    }
+    if (row < fixedRows_)
+        return model()->headerData(col, Qt::Horizontal).toString();
     const QTableWidgetItem* cell = item(row - fixedRows_, col);
     return cell ? cell->text() : QString();
 }
@@ -103,30 +113,14 @@ void StringGrid::setCell(int col, int row, const QString& text)
         return;
     }
     auto* cell = new QTableWidgetItem(text);
-    // Fixed cells are not enabled, which keeps the keyboard's moves off them.
+    // Fixed cells are not enabled: neither a click nor a key makes one current.
     cell->setFlags(col < fixedCols_ ? Qt::NoItemFlags : Qt::ItemIsEnabled | Qt::ItemIsSelectable);
     setItem(tableRow, col, cell);
 }
 
-bool StringGrid::isFixedColumnAt(const QPoint& pos) const
-{
-    const int column = columnAt(pos.x());
-    return column >= 0 && column < fixedCols_;
-}
-
-void StringGrid::mousePressEvent(QMouseEvent* event)
-{
-    if (isFixedColumnAt(event->position().toPoint())) {
-        event->accept();
-        return;
-    }
-    QTableWidget::mousePressEvent(event);
-}
-
 void StringGrid::mouseDoubleClickEvent(QMouseEvent* event)
 {
-    if (!isFixedColumnAt(event->position().toPoint()))
-        QTableWidget::mouseDoubleClickEvent(event);
+    QTableWidget::mouseDoubleClickEvent(event);
     event->accept();
     emit gridDoubleClicked();
 }

@@ -21,6 +21,7 @@ class StringGrid final : public QTableWidget {
 public:
     explicit StringGrid(QWidget* parent = nullptr);
 
+    void setColumnCount(int count);
     /// Leading columns that are fixed.
     void setFixedCols(int count);
     int fixedCols() const { return fixedCols_; }
@@ -45,12 +46,10 @@ signals:
     void gridDoubleClicked();
 
 protected:
-    void mousePressEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
-    bool isFixedColumnAt(const QPoint& pos) const;
     void copySelection() const;
 
     int fixedCols_ = 0;

@@ -1,0 +1,300 @@
+// The detail window and its text viewer on real query results.
+#include "views/RecordNavigator.h"
+#include "views/StringGrid.h"
+#include "views/Tf_SqlDetail.h"
+#include "views/Tf_memo.h"
+
+#include "db/Connection.h"
+#include "db/DataSource.h"
+#include "support/ScriptedDialogs.h"
+#include "support/TestServers.h"
+
+#include <QAction>
+#include <QHeaderView>
+#include <QPlainTextEdit>
+#include <QTest>
+#include <QTextBlock>
+#include <QToolButton>
+#include <functional>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace {
+
+using views::RecordNavigator;
+using views::Tf_memo;
+using views::Tf_SqlDetail;
+
+struct Listed {
+    QString name;
+    QString value;
+    friend bool operator==(const Listed&, const Listed&) = default;
+};
+
+void PrintTo(const Listed& l, std::ostream* os)
+{
+    *os << '{' << l.name.toStdString() << ", " << l.value.left(60).toStdString()
+        << (l.value.size() > 60 ? "..." : "") << '}';
+}
+
+class DetailOnServer : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        const auto server = testsupport::testServer("QUARVEL_PG");
+        if (!server.missing.empty())
+            GTEST_FAIL() << server.missing;
+        connection_.setServerType(db::ServerType::PostgreSql);
+        connection_.setRemoteDatabase(server.remote);
+        connection_.setUserName(server.user);
+        connection_.setPassword(server.password);
+        connection_.open();
+        dataset_ = std::make_unique<db::Dataset>(connection_);
+        source_.setDataset(dataset_.get());
+    }
+
+    void query(const std::string& sql)
+    {
+        dataset_->setSql(sql);
+        dataset_->open();
+    }
+
+    void execute(const std::string& sql)
+    {
+        db::Dataset command(connection_);
+        command.setSql(sql);
+        command.execSql();
+    }
+
+    std::unique_ptr<Tf_SqlDetail> openDetail()
+    {
+        auto detail = std::make_unique<Tf_SqlDetail>(nullptr, &source_, dialogs_);
+        detail->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(detail.get()));
+        return detail;
+    }
+
+    // The rows below the title row, as name and value.
+    static std::vector<Listed> listed(const Tf_SqlDetail& detail)
+    {
+        const views::StringGrid& grid = *detail.StringGrid1;
+        std::vector<Listed> rows;
+        for (int r = grid.fixedRows(); r < grid.gridRowCount(); ++r)
+            rows.push_back({ grid.cell(0, r), grid.cell(1, r) });
+        return rows;
+    }
+
+    // What the viewer shows when `doubleClick` opens it, line by line; it must open once.
+    QStringList viewerLines(Tf_SqlDetail& detail, const std::function<void()>& doubleClick)
+    {
+        QStringList lines;
+        bool ownedByDetail = false;
+        dialogs_.onExec([&](QDialog& dialog) {
+            auto& memo = dynamic_cast<Tf_memo&>(dialog);
+            ownedByDetail = memo.parentWidget() == &detail;
+            for (QTextBlock b = memo.Memo1->document()->begin(); b.isValid(); b = b.next())
+                lines << b.text();
+            return int(QDialog::Rejected);
+        });
+        const int before = dialogs_.count("exec");
+        doubleClick();
+        EXPECT_EQ(dialogs_.count("exec"), before + 1) << "no viewer opened";
+        EXPECT_TRUE(ownedByDetail);
+        return lines;
+    }
+
+    QString viewerText(Tf_SqlDetail& detail, const std::function<void()>& doubleClick)
+    {
+        return viewerLines(detail, doubleClick).join(QLatin1Char('\n'));
+    }
+
+    // Mouse actions on grid rows (grid coordinates) and on the title row.
+    static QPoint cellCenter(const Tf_SqlDetail& detail, int col, int row)
+    {
+        const views::StringGrid& grid = *detail.StringGrid1;
+        return grid.visualRect(grid.model()->index(row - grid.fixedRows(), col)).center();
+    }
+    static void doubleClickCell(Tf_SqlDetail& detail, int col, int row)
+    {
+        QTest::mouseDClick(detail.StringGrid1->viewport(), Qt::LeftButton, {}, cellCenter(detail, col, row));
+    }
+    static void clickCell(Tf_SqlDetail& detail, int col, int row)
+    {
+        QTest::mouseClick(detail.StringGrid1->viewport(), Qt::LeftButton, {}, cellCenter(detail, col, row));
+    }
+    static void doubleClickTitle(Tf_SqlDetail& detail, int col)
+    {
+        QHeaderView* title = detail.StringGrid1->horizontalHeader();
+        const QPoint at(
+            title->sectionViewportPosition(col) + title->sectionSize(col) / 2, title->height() / 2);
+        QTest::mouseDClick(title->viewport(), Qt::LeftButton, {}, at);
+    }
+
+    static void click(Tf_SqlDetail& detail, RecordNavigator::Button button)
+    {
+        QToolButton* b = detail.DBNavigator1->button(button);
+        ASSERT_TRUE(b->isEnabled()) << b->objectName().toStdString();
+        QTest::mouseClick(b, Qt::LeftButton);
+    }
+
+    // Enabled buttons in navigator order, as "FPNLR" with '-' for a disabled one.
+    static std::string buttons(const Tf_SqlDetail& detail)
+    {
+        std::string state;
+        for (int b = 0; b < RecordNavigator::kButtonCount; ++b)
+            state += detail.DBNavigator1->button(static_cast<RecordNavigator::Button>(b))->isEnabled()
+                ? "FPNLR"[b]
+                : '-';
+        return state;
+    }
+
+    db::Connection connection_;
+    std::unique_ptr<db::Dataset> dataset_;
+    db::DataSource source_;
+    testsupport::ScriptedDialogs dialogs_;
+};
+
+TEST_F(DetailOnServer, TenFieldsGiveElevenRowsInFieldOrder)
+{
+    query(
+        "SELECT 42 AS int_col, NULL::text AS null_col, 'plain' AS text_col, repeat('x', 100000) AS long_col,"
+        " '\\x00ff41'::bytea AS bytes_col, 12.50::numeric(6, 2) AS num_col, DATE '2024-02-29' AS date_col,"
+        " E'one\\r\\ntwo' AS lines_col, 'gr\u00fc\u00df' AS utf8_col, 7 AS \"Mixed Case\"");
+    auto detail = openDetail();
+    const views::StringGrid& grid = *detail->StringGrid1;
+    EXPECT_EQ(grid.gridRowCount(), 11);
+    EXPECT_EQ(grid.fixedRows(), 1);
+    EXPECT_TRUE(grid.horizontalHeader()->isVisible());
+    EXPECT_EQ(grid.cell(0, 0), QString());
+    EXPECT_EQ(grid.cell(1, 0), QString());
+    const QString bytes = QString(QChar(0)) + QChar(0xff) + QChar('A');
+    const std::vector<Listed> expected = {
+        { "int_col", "42" },
+        { "null_col", "" },
+        { "text_col", "plain" },
+        { "long_col", QString(100000, QChar('x')) },
+        { "bytes_col", bytes },
+        { "num_col", "12.50" },
+        { "date_col", "2024-02-29" },
+        { "lines_col", "one\r\ntwo" },
+        { "utf8_col", QStringLiteral(u"gr\u00fc\u00df") },
+        { "Mixed Case", "7" },
+    };
+    EXPECT_EQ(listed(*detail), expected);
+
+    // The viewer gets the whole of a long value, and nothing for a NULL.
+    EXPECT_EQ(viewerText(*detail, [&] { doubleClickCell(*detail, 1, 4); }), QString(100000, QChar('x')));
+    EXPECT_EQ(viewerText(*detail, [&] { doubleClickCell(*detail, 1, 2); }), QString());
+}
+
+TEST_F(DetailOnServer, ColumnsWithoutRowsListEveryNameWithAnEmptyValue)
+{
+    query("SELECT 1 AS a, 'x'::text AS b, NULL AS c WHERE false");
+    auto detail = openDetail();
+    const std::vector<Listed> expected = { { "a", "" }, { "b", "" }, { "c", "" } };
+    EXPECT_EQ(listed(*detail), expected);
+    EXPECT_EQ(buttons(*detail), "----R");
+}
+
+// One step of the user's moves with the detail window's navigator, and what it shows after.
+struct Move {
+    const char* what;
+    std::function<void(Tf_SqlDetail&, db::Dataset&)> act;
+    const char* n;
+    const char* label;
+    const char* buttons;
+};
+
+TEST_F(DetailOnServer, FollowsEveryMoveAtOnceAndLeavesTheRecordCurrent)
+{
+    execute("DROP TABLE IF EXISTS detail_moves");
+    execute("CREATE TABLE detail_moves (n int, label text)");
+    execute("INSERT INTO detail_moves SELECT n, 'row ' || n FROM generate_series(1, 4) AS n");
+    query("SELECT n, label FROM detail_moves ORDER BY n");
+    auto detail = openDetail();
+    auto button
+        = [](RecordNavigator::Button b) { return [b](Tf_SqlDetail& d, db::Dataset&) { click(d, b); }; };
+    const Move moves[] = {
+        { "opened", [](Tf_SqlDetail&, db::Dataset&) {}, "1", "row 1", "--NLR" },
+        { "next", button(RecordNavigator::nbNext), "2", "row 2", "FPNLR" },
+        { "last", button(RecordNavigator::nbLast), "4", "row 4", "FP--R" },
+        { "prior", button(RecordNavigator::nbPrior), "3", "row 3", "FPNLR" },
+        { "first", button(RecordNavigator::nbFirst), "1", "row 1", "--NLR" },
+        { "main grid row", [](Tf_SqlDetail&, db::Dataset& ds) { ds.moveTo(2); }, "3", "row 3", "FPNLR" },
+        { "changed row, refresh",
+            [this](Tf_SqlDetail& d, db::Dataset&) {
+                execute("UPDATE detail_moves SET label = 'changed' WHERE n = 3");
+                click(d, RecordNavigator::nbRefresh);
+            },
+            "3", "changed", "FPNLR" },
+        { "next again", button(RecordNavigator::nbNext), "4", "row 4", "FPNLR" },
+    };
+    for (const Move& move : moves) {
+        SCOPED_TRACE(move.what);
+        move.act(*detail, *dataset_);
+        const std::vector<Listed> expected = { { "n", move.n }, { "label", move.label } };
+        EXPECT_EQ(listed(*detail), expected);
+        EXPECT_EQ(buttons(*detail), move.buttons);
+    }
+    detail.reset();
+    EXPECT_EQ(dataset_->recNo(), 3u);
+    EXPECT_EQ(std::string(dataset_->currentCell(0).text), "4");
+}
+
+TEST_F(DetailOnServer, AFailedRefreshIsReportedAndLeavesOnePlainRow)
+{
+    execute("DROP TABLE IF EXISTS detail_gone");
+    execute("CREATE TABLE detail_gone (n int)");
+    execute("INSERT INTO detail_gone VALUES (1)");
+    query("SELECT n FROM detail_gone");
+    auto detail = openDetail();
+    execute("DROP TABLE detail_gone");
+    click(*detail, RecordNavigator::nbRefresh);
+    ASSERT_EQ(dialogs_.count("errorReport"), 1);
+    EXPECT_TRUE(dialogs_.texts("errorReport").constFirst().contains(QStringLiteral("detail_gone")))
+        << dialogs_.texts("errorReport").constFirst().toStdString();
+    EXPECT_EQ(detail->StringGrid1->gridRowCount(), 1);
+    EXPECT_EQ(detail->StringGrid1->fixedRows(), 0);
+    EXPECT_EQ(buttons(*detail), "-----");
+}
+
+TEST_F(DetailOnServer, TheViewerShowsTheCurrentValueWhereverTheDoubleClickLands)
+{
+    query("SELECT 'alpha' AS first_col, 'beta' AS second_col, E'line one\\r\\nline two\\r\\nline three' AS "
+          "third_col");
+    auto detail = openDetail();
+    const QString alpha = QStringLiteral("alpha");
+    EXPECT_EQ(viewerText(*detail, [&] { doubleClickTitle(*detail, 0); }), alpha);
+    EXPECT_EQ(viewerText(*detail, [&] { doubleClickTitle(*detail, 1); }), alpha);
+    EXPECT_EQ(viewerText(*detail, [&] { doubleClickCell(*detail, 0, 3); }), alpha);
+    // A click on a name does not select its value.
+    clickCell(*detail, 0, 2);
+    EXPECT_EQ(viewerText(*detail, [&] { doubleClickTitle(*detail, 0); }), alpha);
+
+    clickCell(*detail, 1, 3);
+    const QStringList lines = { "line one", "line two", "line three" };
+    EXPECT_EQ(viewerLines(*detail, [&] { doubleClickTitle(*detail, 1); }), lines);
+    EXPECT_EQ(viewerLines(*detail, [&] { doubleClickCell(*detail, 0, 1); }), lines);
+
+    // The keyboard moves between values and never onto the names.
+    detail->StringGrid1->setFocus();
+    QTest::keyClick(detail->StringGrid1, Qt::Key_Up);
+    QTest::keyClick(detail->StringGrid1, Qt::Key_Left);
+    QTest::keyClick(detail->StringGrid1, Qt::Key_Home);
+    EXPECT_EQ(detail->StringGrid1->col(), 1);
+    EXPECT_EQ(viewerText(*detail, [&] { detail->StringGrid1DblClick(); }), QStringLiteral("beta"));
+
+    // A double-click on a value makes it current first.
+    EXPECT_EQ(viewerText(*detail, [&] { doubleClickCell(*detail, 1, 1); }), alpha);
+    EXPECT_EQ(detail->StringGrid1->row(), 1);
+}
+
+TEST_F(DetailOnServer, AValueWithANulShowsInTheViewerUpToIt)
+{
+    query("SELECT '\\x6162006364'::bytea AS with_nul, 'after' AS next_col");
+    auto detail = openDetail();
+    EXPECT_EQ(detail->StringGrid1->cell(1, 1), QStringLiteral("ab") + QChar(0) + QStringLiteral("cd"));
+    EXPECT_EQ(viewerText(*detail, [&] { doubleClickCell(*detail, 1, 1); }), QStringLiteral("ab"));
+}
+
+} // namespace

@@ -3,37 +3,24 @@
 #include "db/DataSource.h"
 #include "platform/Dialogs.h"
 #include "views/CellText.h"
-#include "views/DesignedGeometry.h"
-#include "views/DetailFont.h"
 #include "views/RecordNavigator.h"
 #include "views/StringGrid.h"
 #include "views/Tf_memo.h"
 
 #include <QHeaderView>
-#include <QStatusBar>
 #include <QVBoxLayout>
 
 namespace views {
 
 Tf_SqlDetail::Tf_SqlDetail(QWidget* owner, db::DataSource* Source, platform::Dialogs& dialogs)
-    : QDialog(owner,
-        Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
-            | Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint)
+    : SecondaryWindow(owner, QStringLiteral("f_SqlDetail"), QStringLiteral("Detail"), kDesignedGeometry)
     , Source(Source)
     , dialogs_(dialogs)
 {
-    setObjectName(QStringLiteral("f_SqlDetail"));
-    setWindowTitle(QStringLiteral("Detail"));
-    setFont(detailFont());
-
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-
     Panel2 = new QWidget(this);
     Panel2->setObjectName(QStringLiteral("Panel2"));
     Panel2->setFixedHeight(32);
-    layout->addWidget(Panel2);
+    body()->addWidget(Panel2);
 
     DBNavigator1 = new RecordNavigator(dialogs, Panel2);
     DBNavigator1->setObjectName(QStringLiteral("DBNavigator1"));
@@ -43,7 +30,7 @@ Tf_SqlDetail::Tf_SqlDetail(QWidget* owner, db::DataSource* Source, platform::Dia
     Panel1->setObjectName(QStringLiteral("Panel1"));
     auto* panelLayout = new QVBoxLayout(Panel1);
     panelLayout->setContentsMargins(3, 3, 3, 3);
-    layout->addWidget(Panel1, 1);
+    body()->addWidget(Panel1, 1);
 
     StringGrid1 = new StringGrid(Panel1);
     StringGrid1->setObjectName(QStringLiteral("StringGrid1"));
@@ -59,12 +46,7 @@ Tf_SqlDetail::Tf_SqlDetail(QWidget* owner, db::DataSource* Source, platform::Dia
     StringGrid1->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     panelLayout->addWidget(StringGrid1);
 
-    StatusBar1 = new QStatusBar(this);
-    StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
-    StatusBar1->setFixedHeight(19);
-    layout->addWidget(StatusBar1);
-
-    applyDesignedGeometry(*this, kDesignedGeometry);
+    StatusBar1 = addStatusBar();
     connect(StringGrid1, &StringGrid::gridDoubleClicked, this, &Tf_SqlDetail::StringGrid1DblClick);
     FormCreate();
 }
@@ -124,15 +106,6 @@ void Tf_SqlDetail::StringGrid1DblClick()
         return;
     Tf_memo memo(this, StringGrid1->cell(1, StringGrid1->row()));
     dialogs_.exec(memo);
-}
-
-void Tf_SqlDetail::showEvent(QShowEvent* event)
-{
-    QDialog::showEvent(event);
-    if (!placed_) {
-        placed_ = true;
-        applyDesignedGeometry(*this, kDesignedGeometry);
-    }
 }
 
 } // namespace views

@@ -2,7 +2,8 @@
 
 #include "db/DataSource.h"
 
-#include <QDialog>
+#include "views/SecondaryWindow.h"
+
 #include <QPointer>
 
 class QStatusBar;
@@ -20,7 +21,7 @@ class StringGrid;
 /// value pairs, with a navigator of its own on the same source. It follows every data change
 /// of the source at once, and only reads. Created for each use, shown modally through the
 /// dialogs seam (which also shows the text viewer it opens) and freed when it closes.
-class Tf_SqlDetail final : public QDialog {
+class Tf_SqlDetail final : public SecondaryWindow {
     Q_OBJECT
 public:
     /// Source is not owned; it must outlive the window or be destroyed before it.
@@ -41,18 +42,13 @@ public:
     /// Opens the text viewer on the current cell when it is a value.
     void StringGrid1DblClick();
 
-    /// The designed outer rectangle on the screen.
     static constexpr QRect kDesignedGeometry { 293, 181, 381, 427 };
-
-protected:
-    void showEvent(QShowEvent* event) override;
 
 private:
     void FormCreate();
     void FormDestroy();
 
     platform::Dialogs& dialogs_;
-    bool placed_ = false;
 };
 
 } // namespace views

@@ -1,8 +1,5 @@
 #include "views/Tf_memo.h"
 
-#include "views/DesignedGeometry.h"
-#include "views/DetailFont.h"
-
 #include <QFrame>
 #include <QPlainTextEdit>
 #include <QRegularExpression>
@@ -25,24 +22,14 @@ QString viewerText(const QString& text)
 } // namespace
 
 Tf_memo::Tf_memo(QWidget* owner, const QString& Text)
-    : QDialog(owner,
-        Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
-            | Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint)
+    : SecondaryWindow(owner, QStringLiteral("f_memo"), QStringLiteral("Memo"), kDesignedGeometry)
 {
-    setObjectName(QStringLiteral("f_memo"));
-    setWindowTitle(QStringLiteral("Memo"));
-    setFont(detailFont());
-
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-
     Panel1 = new QFrame(this);
     Panel1->setObjectName(QStringLiteral("Panel1"));
     Panel1->setFrameStyle(QFrame::Panel | QFrame::Raised);
     auto* panelLayout = new QVBoxLayout(Panel1);
     panelLayout->setContentsMargins(5, 5, 5, 5);
-    layout->addWidget(Panel1, 1);
+    body()->addWidget(Panel1, 1);
 
     Memo1 = new QPlainTextEdit(Panel1);
     Memo1->setObjectName(QStringLiteral("Memo1"));
@@ -54,22 +41,8 @@ Tf_memo::Tf_memo(QWidget* owner, const QString& Text)
     Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     panelLayout->addWidget(Memo1);
 
-    StatusBar1 = new QStatusBar(this);
-    StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
-    StatusBar1->setFixedHeight(19);
-    layout->addWidget(StatusBar1);
-
-    applyDesignedGeometry(*this, kDesignedGeometry);
+    StatusBar1 = addStatusBar();
     Memo1->setPlainText(viewerText(Text));
-}
-
-void Tf_memo::showEvent(QShowEvent* event)
-{
-    QDialog::showEvent(event);
-    if (!placed_) {
-        placed_ = true;
-        applyDesignedGeometry(*this, kDesignedGeometry);
-    }
 }
 
 } // namespace views

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QDialog>
+#include "views/SecondaryWindow.h"
 
 class QFrame;
 class QPlainTextEdit;
@@ -10,7 +10,7 @@ namespace views {
 
 /// The text viewer: one value as text, read-only, wrapped at the window's width, selectable
 /// and copyable. Created for each use, shown modally (through the dialogs seam) and freed.
-class Tf_memo final : public QDialog {
+class Tf_memo final : public SecondaryWindow {
     Q_OBJECT
 public:
     /// Shows Text up to its first NUL character; CR LF, LF and CR each end a line.
@@ -20,14 +20,7 @@ public:
     QFrame* Panel1;
     QPlainTextEdit* Memo1;
 
-    /// The designed outer rectangle on the screen.
     static constexpr QRect kDesignedGeometry { 318, 190, 396, 323 };
-
-protected:
-    void showEvent(QShowEvent* event) override;
-
-private:
-    bool placed_ = false;
 };
 
 } // namespace views

@@ -254,7 +254,7 @@ public:
         if (versionText_.empty()) {
             std::unique_ptr<Cursor> cursor = query("SELECT version()");
             RowStore rows(1);
-            cursor->fetch(rows, 1);
+            cursor->fetch(rows, 2); // the row and the end of the result, so nothing is left to cancel
             if (rows.rows() > 0)
                 versionText_ = std::string(rows.cell(0, 0).text);
         }

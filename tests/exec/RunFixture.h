@@ -8,7 +8,7 @@
 #include "db/Dataset.h"
 #include "exec/RunHost.h"
 #include "exec/RunTarget.h"
-#include "support/TestServers.h"
+#include "support/TestConnection.h"
 
 #include <functional>
 #include <gtest/gtest.h>
@@ -152,14 +152,7 @@ public:
 
     std::unique_ptr<db::Connection> connect() const
     {
-        auto conn = std::make_unique<db::Connection>();
-        conn->setDatabaseName("runtest");
-        conn->setServerType(engine_.type);
-        conn->setRemoteDatabase(server_.remote);
-        conn->setUserName(server_.user);
-        conn->setPassword(server_.password);
-        conn->open();
-        return conn;
+        return testsupport::connectTestServer(engine_.type, server_);
     }
 
     /// The numbers in the table, read on a connection of their own, so only what was

@@ -1,0 +1,82 @@
+#include "views/DBGrid.h"
+
+#include "db/DataSource.h"
+#include "db/Dataset.h"
+#include "platform/Error.h"
+#include "platform/ErrorReport.h"
+#include "views/ResultModel.h"
+
+#include <QHeaderView>
+#include <QScopedValueRollback>
+#include <algorithm>
+
+namespace views {
+
+DBGrid::DBGrid(platform::Dialogs& dialogs, QWidget* parent)
+    : QTableView(parent)
+    , dialogs_(dialogs)
+    , model_(new ResultModel(this))
+{
+    setModel(model_);
+    model_->setErrorHandler([this](const std::string& message) { report(message); });
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setSelectionBehavior(QAbstractItemView::SelectItems);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setWordWrap(false);
+    // Rows of one line each, sized once rather than measured per row.
+    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 4);
+    horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+    horizontalHeader()->setHighlightSections(false);
+    connect(selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+        [this](const QModelIndex& current, const QModelIndex&) { currentRowMoved(current); });
+    connect(model_, &QAbstractItemModel::modelReset, this, &DBGrid::showCurrentRecord);
+}
+
+void DBGrid::report(const std::string& message)
+{
+    platform::reportError(dialogs_, window(), message);
+}
+
+void DBGrid::setDataSource(db::DataSource* source)
+{
+    if (source_)
+        disconnect(source_, nullptr, this, nullptr);
+    source_ = source;
+    model_->setDataSource(source);
+    if (source)
+        connect(source, &db::DataSource::dataChange, this, &DBGrid::showCurrentRecord);
+    showCurrentRecord();
+}
+
+void DBGrid::showCurrentRecord()
+{
+    db::Dataset* dataset = model_->dataset();
+    if (!dataset || !dataset->isActive() || dataset->isEmpty())
+        return;
+    const auto row = static_cast<int>(dataset->recNo());
+    // The data change of an opening dataset comes before the model has its rows; the model's
+    // reset calls again.
+    if (row >= model_->rowCount())
+        return;
+    if (currentIndex().row() == row)
+        return;
+    QScopedValueRollback<bool> following(following_, true);
+    const int column = std::max(0, currentIndex().column());
+    setCurrentIndex(model_->index(row, column));
+    scrollTo(currentIndex());
+}
+
+void DBGrid::currentRowMoved(const QModelIndex& current)
+{
+    db::Dataset* dataset = model_->dataset();
+    if (following_ || !current.isValid() || !dataset)
+        return;
+    try {
+        dataset->moveTo(static_cast<std::size_t>(current.row()));
+    } catch (const platform::Error& e) {
+        report(e.what());
+    }
+}
+
+} // namespace views

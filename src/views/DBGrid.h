@@ -1,0 +1,42 @@
+#pragma once
+
+#include "db/DataSource.h"
+
+#include <QPointer>
+#include <QTableView>
+#include <string>
+
+namespace platform {
+class Dialogs;
+}
+
+namespace views {
+
+class ResultModel;
+
+/// The result grid: a table view over a ResultModel of the data source, whose current row is
+/// the dataset's current record both ways: moving in the grid moves the record, and moving the
+/// record (the navigator, the detail window) moves the grid's current row into view. A failure
+/// to fetch or move goes to the application's error report through the dialogs seam.
+class DBGrid : public QTableView {
+    Q_OBJECT
+public:
+    explicit DBGrid(platform::Dialogs& dialogs, QWidget* parent = nullptr);
+
+    void setDataSource(db::DataSource* source);
+    db::DataSource* dataSource() const { return source_; }
+    ResultModel* resultModel() const { return model_; }
+
+private:
+    /// Makes the dataset's current record the grid's current row.
+    void showCurrentRecord();
+    void currentRowMoved(const QModelIndex& current);
+    void report(const std::string& message);
+
+    platform::Dialogs& dialogs_;
+    ResultModel* model_;
+    QPointer<db::DataSource> source_;
+    bool following_ = false;
+};
+
+} // namespace views

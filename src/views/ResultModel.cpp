@@ -1,0 +1,268 @@
+#include "views/ResultModel.h"
+
+#include "db/DataSource.h"
+#include "db/Dataset.h"
+#include "platform/Error.h"
+#include "views/CellText.h"
+
+#include <QBrush>
+#include <QFont>
+#include <QMetaObject>
+#include <QScopedValueRollback>
+#include <algorithm>
+
+namespace views {
+
+const QString ResultModel::kNullText = QStringLiteral("NULL");
+
+namespace {
+
+const QChar kLineBreakMark(0x21B5); // ↵
+const QChar kEllipsis(0x2026); // …
+
+bool isNumeric(db::FieldClass type)
+{
+    return type == db::FieldClass::Integer || type == db::FieldClass::Decimal
+        || type == db::FieldClass::Float;
+}
+
+// The length of text cut after at most `limit` bytes without splitting a UTF-8 sequence.
+std::size_t cutLength(std::string_view text, std::size_t limit)
+{
+    if (text.size() <= limit)
+        return text.size();
+    std::size_t n = limit;
+    while (n > 0 && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80)
+        --n;
+    return n;
+}
+
+QString hexText(std::string_view bytes, std::size_t count)
+{
+    static const char digits[] = "0123456789ABCDEF";
+    QString out;
+    out.reserve(static_cast<qsizetype>(2 + 2 * count + 1));
+    out += QStringLiteral("0x");
+    for (std::size_t i = 0; i < count; ++i) {
+        const auto b = static_cast<unsigned char>(bytes[i]);
+        out += QLatin1Char(digits[b >> 4]);
+        out += QLatin1Char(digits[b & 15]);
+    }
+    return out;
+}
+
+// One line: a line break (CR LF counting as one) becomes ↵, a tab a blank, any other control
+// character its picture (␀ ...), so nothing in a value can break the cell's row.
+QString oneLine(const QString& text)
+{
+    const auto needsWork = [](QChar c) { return c.unicode() < 0x20 || c.unicode() == 0x7F; };
+    if (std::none_of(text.begin(), text.end(), needsWork))
+        return text;
+    QString out;
+    out.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i].unicode();
+        if (c == '\r') {
+            out += kLineBreakMark;
+            if (i + 1 < text.size() && text[i + 1] == QLatin1Char('\n'))
+                ++i;
+        } else if (c == '\n') {
+            out += kLineBreakMark;
+        } else if (c == '\t') {
+            out += QLatin1Char(' ');
+        } else if (c < 0x20) {
+            out += QChar(static_cast<char16_t>(0x2400 + c));
+        } else if (c == 0x7F) {
+            out += QChar(0x2421);
+        } else {
+            out += text[i];
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+ResultModel::ResultModel(QObject* parent)
+    : QAbstractTableModel(parent)
+{
+}
+
+QString ResultModel::cellText(std::string_view value, db::FieldClass type, std::size_t limit, bool* cut)
+{
+    QString text;
+    bool longer = false;
+    if (type == db::FieldClass::Binary) {
+        const std::size_t count = std::min(value.size(), limit / 2);
+        longer = count < value.size();
+        text = hexText(value, count);
+    } else {
+        const std::size_t n = cutLength(value, limit);
+        longer = n < value.size();
+        text = oneLine(bytesText(value.substr(0, n)));
+    }
+    if (longer)
+        text += kEllipsis;
+    if (cut)
+        *cut = longer;
+    return text;
+}
+
+void ResultModel::setDataSource(db::DataSource* source)
+{
+    if (source_)
+        disconnect(source_, nullptr, this, nullptr);
+    source_ = source;
+    if (source)
+        connect(source, &db::DataSource::datasetChanged, this, &ResultModel::bindDataset);
+    bindDataset(source ? source->dataset() : nullptr);
+}
+
+void ResultModel::bindDataset(db::Dataset* dataset)
+{
+    if (dataset_)
+        disconnect(dataset_, nullptr, this, nullptr);
+    dataset_ = dataset;
+    if (dataset) {
+        connect(dataset, &db::Dataset::activeChanged, this, &ResultModel::reset);
+        connect(dataset, &db::Dataset::dataReset, this, &ResultModel::reset);
+        connect(dataset, &db::Dataset::rowsFetched, this, &ResultModel::catchUp);
+    }
+    reset();
+}
+
+void ResultModel::reset()
+{
+    {
+        QScopedValueRollback<bool> notifying(notifying_, true);
+        beginResetModel();
+        if (dataset_ && dataset_->isActive()) {
+            fields_ = dataset_->fields();
+            rows_ = static_cast<int>(dataset_->rowCount());
+        } else {
+            fields_.clear();
+            rows_ = 0;
+        }
+        endResetModel();
+    }
+    catchUp();
+}
+
+void ResultModel::catchUp()
+{
+    // Rows that arrive while the views hear of a change (a handler moved the record past the
+    // fetched rows) are announced once that change is over, never inside it.
+    if (notifying_)
+        return;
+    while (dataset_ && dataset_->isActive() && rows_ < static_cast<int>(dataset_->rowCount())) {
+        QScopedValueRollback<bool> notifying(notifying_, true);
+        const int end = static_cast<int>(dataset_->rowCount());
+        beginInsertRows({}, rows_, end - 1);
+        rows_ = end;
+        endInsertRows();
+    }
+}
+
+int ResultModel::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : rows_;
+}
+
+int ResultModel::columnCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : static_cast<int>(fields_.size());
+}
+
+QVariant ResultModel::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid() || !dataset_ || index.row() >= rows_ || index.column() >= columnCount())
+        return {};
+    const db::FieldClass type = fields_[static_cast<std::size_t>(index.column())].type;
+    switch (role) {
+    case Qt::TextAlignmentRole:
+        return QVariant::fromValue(
+            Qt::Alignment((isNumeric(type) ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter));
+    case Qt::DisplayRole:
+    case Qt::ToolTipRole:
+    case Qt::ForegroundRole:
+    case Qt::FontRole:
+    case NullRole:
+        break;
+    default:
+        return {};
+    }
+    const db::Cell cell
+        = dataset_->cell(static_cast<std::size_t>(index.row()), static_cast<std::size_t>(index.column()));
+    switch (role) {
+    case Qt::DisplayRole:
+        return cell.isNull ? kNullText : cellText(cell.text, type, kCellBytes);
+    case NullRole:
+        return cell.isNull;
+    case Qt::ForegroundRole:
+        return cell.isNull ? QVariant(QBrush(Qt::gray)) : QVariant();
+    case Qt::FontRole: {
+        if (!cell.isNull)
+            return {};
+        QFont italic;
+        italic.setItalic(true);
+        return italic;
+    }
+    case Qt::ToolTipRole: {
+        // Only for a value the cell cannot show whole; as plain text, whatever the value holds.
+        const bool multiLine = cell.text.find_first_of("\r\n") != std::string_view::npos;
+        if (cell.isNull || (cell.text.size() <= kCellBytes && !multiLine) || type == db::FieldClass::Binary)
+            return {};
+        const std::size_t n = cutLength(cell.text, kToolTipBytes);
+        QString text = bytesText(cell.text.substr(0, n));
+        if (n < cell.text.size())
+            text += kEllipsis;
+        return QStringLiteral("<p style='white-space:pre-wrap'>%1</p>").arg(text.toHtmlEscaped());
+    }
+    default:
+        return {};
+    }
+}
+
+QVariant ResultModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (role != Qt::DisplayRole || section < 0)
+        return QAbstractTableModel::headerData(section, orientation, role);
+    if (orientation == Qt::Horizontal) {
+        if (section >= columnCount())
+            return {};
+        const std::string& name = fields_[static_cast<std::size_t>(section)].name;
+        return QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size()));
+    }
+    return section < rows_ ? QVariant(section + 1) : QVariant();
+}
+
+Qt::ItemFlags ResultModel::flags(const QModelIndex& index) const
+{
+    return index.isValid() ? Qt::ItemIsEnabled | Qt::ItemIsSelectable : Qt::NoItemFlags;
+}
+
+bool ResultModel::canFetchMore(const QModelIndex& parent) const
+{
+    // Not while the views hear of a change: their handlers would nest a change inside it.
+    return !notifying_ && !parent.isValid() && dataset_ && dataset_->isActive() && !dataset_->allFetched();
+}
+
+void ResultModel::fetchMore(const QModelIndex& parent)
+{
+    if (!canFetchMore(parent))
+        return;
+    try {
+        dataset_->fetchMore(kFetchBlock);
+    } catch (const platform::Error& e) {
+        // Reported once the view is done with its scrolling, not from inside it.
+        QMetaObject::invokeMethod(
+            this,
+            [this, message = std::string(e.what())] {
+                if (onError_)
+                    onError_(message);
+            },
+            Qt::QueuedConnection);
+    }
+}
+
+} // namespace views

@@ -1,0 +1,69 @@
+#pragma once
+
+#include "db/DataSource.h"
+#include "db/Types.h"
+
+#include <QAbstractTableModel>
+#include <QPointer>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace views {
+
+/// The rows of the data source's dataset as a table for the result grid: the rows fetched so
+/// far, more on demand as the view scrolls to the end (canFetchMore/fetchMore), the field names
+/// as column titles. A cell shows one line of the value's text (UTF-8 where it is valid, else a
+/// character per byte, as the other result views read it): NULL as "NULL" in grey italics (so it differs from
+/// an empty text), numbers right-aligned, line breaks as "↵", control bytes as their pictures,
+/// binary values as hex, and a long value cut after kCellBytes bytes with "…" (its longer
+/// text is the tool tip). Read-only.
+class ResultModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    /// True for a NULL cell (Qt::UserRole).
+    static constexpr int NullRole = Qt::UserRole;
+    /// Bytes of a value a cell shows at most; binary values show half as many bytes in hex.
+    static constexpr std::size_t kCellBytes = 256;
+    /// Bytes of a cut value its tool tip shows at most.
+    static constexpr std::size_t kToolTipBytes = 4096;
+    /// Rows fetched each time the view asks for more.
+    static constexpr std::size_t kFetchBlock = 1000;
+    /// The text of a NULL cell.
+    static const QString kNullText;
+
+    explicit ResultModel(QObject* parent = nullptr);
+
+    /// Follows the data source's dataset (none: an empty table).
+    void setDataSource(db::DataSource* source);
+    db::Dataset* dataset() const { return dataset_; }
+    /// Where a failure to fetch more rows goes (the application's error report).
+    void setErrorHandler(std::function<void(const std::string&)> handler) { onError_ = std::move(handler); }
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+    bool canFetchMore(const QModelIndex& parent) const override;
+    void fetchMore(const QModelIndex& parent) override;
+
+    /// The one-line text a cell shows for a value of the class, cut after `limit` bytes.
+    static QString cellText(
+        std::string_view value, db::FieldClass type, std::size_t limit, bool* cut = nullptr);
+
+private:
+    void bindDataset(db::Dataset* dataset);
+    void reset();
+    /// Announces the rows the dataset has fetched beyond those announced.
+    void catchUp();
+
+    QPointer<db::DataSource> source_;
+    QPointer<db::Dataset> dataset_;
+    std::vector<db::Field> fields_;
+    int rows_ = 0;
+    bool notifying_ = false;
+    std::function<void(const std::string&)> onError_;
+};
+
+} // namespace views

@@ -1,0 +1,161 @@
+// The result grid and the navigator on one data source over a real PostgreSQL dataset: the
+// grid's current row and the dataset's current record move together, whichever moves them.
+#include "GridFixture.h"
+
+#include "support/ScriptedDialogs.h"
+#include "views/DBGrid.h"
+#include "views/RecordNavigator.h"
+#include "views/ResultModel.h"
+
+#include <QTest>
+#include <QToolButton>
+
+namespace {
+
+using Navigator = views::RecordNavigator;
+
+class GridAndNavigator : public gridtest::GridTest {
+protected:
+    void SetUp() override
+    {
+        GridTest::SetUp();
+        grid.resize(500, 300);
+        grid.setDataSource(&source);
+        navigator.setDataSource(&source);
+        grid.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&grid));
+    }
+
+    int gridRow() const { return grid.currentIndex().row(); }
+    std::size_t record() const { return dataset->recNo(); }
+    /// Which of first, prior, next, last, refresh are enabled, as "FPNLR" with "-" for off.
+    std::string buttons() const
+    {
+        std::string out = "FPNLR";
+        for (int i = 0; i < Navigator::kButtonCount; ++i)
+            if (!navigator.button(static_cast<Navigator::Button>(i))->isEnabled())
+                out[static_cast<std::size_t>(i)] = '-';
+        return out;
+    }
+    void click(Navigator::Button button) { QTest::mouseClick(navigator.button(button), Qt::LeftButton); }
+    void clickRow(int row)
+    {
+        const QModelIndex cell = grid.model()->index(row, 1);
+        grid.scrollTo(cell);
+        QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, grid.visualRect(cell).center());
+    }
+
+    testsupport::ScriptedDialogs dialogs;
+    views::DBGrid grid { dialogs };
+    Navigator navigator { dialogs };
+};
+
+TEST_F(GridAndNavigator, MoveTheSameCurrentRecord)
+{
+    EXPECT_EQ(buttons(), "-----") << "no dataset open";
+    open(series(2500));
+    EXPECT_EQ(gridRow(), 0);
+    EXPECT_EQ(record(), 0u);
+    EXPECT_EQ(buttons(), "--NLR");
+
+    click(Navigator::nbNext);
+    click(Navigator::nbNext);
+    EXPECT_EQ(record(), 2u);
+    EXPECT_EQ(gridRow(), 2);
+    EXPECT_EQ(buttons(), "FPNLR");
+
+    clickRow(7);
+    EXPECT_EQ(record(), 7u);
+    click(Navigator::nbPrior);
+    EXPECT_EQ(record(), 6u);
+    EXPECT_EQ(gridRow(), 6);
+
+    click(Navigator::nbLast);
+    EXPECT_TRUE(dataset->allFetched());
+    EXPECT_EQ(grid.model()->rowCount(), 2500);
+    EXPECT_EQ(record(), 2499u);
+    EXPECT_EQ(gridRow(), 2499);
+    EXPECT_EQ(buttons(), "FP--R");
+    EXPECT_TRUE(grid.viewport()->rect().intersects(grid.visualRect(grid.currentIndex())))
+        << "the last row is scrolled into view";
+
+    clickRow(1200);
+    EXPECT_EQ(record(), 1200u);
+    EXPECT_EQ(buttons(), "FPNLR");
+
+    click(Navigator::nbFirst);
+    EXPECT_EQ(record(), 0u);
+    EXPECT_EQ(gridRow(), 0);
+    EXPECT_EQ(buttons(), "--NLR");
+    EXPECT_EQ(dialogs.count("errorReport"), 0);
+}
+
+TEST_F(GridAndNavigator, NextBeyondTheFetchedRowsFetchesThem)
+{
+    open(series(1001));
+    clickRow(999);
+    click(Navigator::nbNext);
+    EXPECT_EQ(record(), 1000u);
+    EXPECT_EQ(gridRow(), 1000);
+    click(Navigator::nbNext);
+    EXPECT_EQ(record(), 1000u);
+    EXPECT_EQ(buttons(), "FP--R") << "at the end";
+}
+
+TEST_F(GridAndNavigator, RefreshRunsTheQueryAgainOnTheSameRecord)
+{
+    open(series(50));
+    clickRow(9);
+    dataset->setSql(series(60));
+    click(Navigator::nbRefresh);
+    EXPECT_EQ(record(), 9u);
+    EXPECT_EQ(gridRow(), 9);
+    EXPECT_EQ(grid.model()->rowCount(), 60);
+}
+
+TEST_F(GridAndNavigator, EmptyResultHasColumnsAndOnlyRefresh)
+{
+    open("SELECT n, 'x' AS label FROM generate_series(1, 0) AS s(n)");
+    EXPECT_EQ(grid.model()->columnCount(), 2);
+    EXPECT_EQ(grid.model()->rowCount(), 0);
+    EXPECT_EQ(buttons(), "----R");
+}
+
+TEST_F(GridAndNavigator, ClosingTheDatasetEmptiesTheGrid)
+{
+    open(series(20));
+    clickRow(3);
+    dataset->close(); // what a command run does
+    EXPECT_EQ(grid.model()->rowCount(), 0);
+    EXPECT_EQ(grid.model()->columnCount(), 0);
+    EXPECT_EQ(buttons(), "-----");
+}
+
+TEST_F(GridAndNavigator, FailedRefreshIsReportedAndLeavesTheGridEmpty)
+{
+    open(series(20));
+    dataset->setSql("SELECT no_such_column");
+    click(Navigator::nbRefresh);
+    ASSERT_EQ(dialogs.count("errorReport"), 1);
+    EXPECT_TRUE(dialogs.texts("errorReport")[0].contains(QStringLiteral("no_such_column")))
+        << dialogs.texts("errorReport")[0].toStdString();
+    EXPECT_EQ(grid.model()->rowCount(), 0);
+    EXPECT_EQ(buttons(), "-----");
+}
+
+TEST_F(GridAndNavigator, FailureWhileScrollingIsReportedOnceAndKeepsTheRowsSoFar)
+{
+    // The server fails after 1499 rows, in the second block.
+    open("SELECT n, 1 / (n - 1500) AS q FROM generate_series(1, 3000) AS s(n)");
+    for (int i = 0; i < 5; ++i) {
+        grid.scrollToBottom();
+        QCoreApplication::processEvents();
+    }
+    ASSERT_EQ(dialogs.count("errorReport"), 1);
+    EXPECT_TRUE(dialogs.texts("errorReport")[0].contains(QStringLiteral("division by zero")))
+        << dialogs.texts("errorReport")[0].toStdString();
+    EXPECT_EQ(grid.model()->rowCount(), 1499);
+    EXPECT_FALSE(grid.model()->canFetchMore({}));
+}
+
+} // namespace

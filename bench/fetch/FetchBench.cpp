@@ -174,7 +174,8 @@ const char* kMySqlQuery
 
 const char* kSqliteQuery = "SELECT id, big, price, ratio, name, hash, stamp, day FROM t";
 
-// A SQLite file with the same rows, made by the sqlite3 shell.
+// A SQLite file with the same rows, made by the sqlite3 shell. It is read through the SQLite3
+// ODBC driver with StepAPI=1: without it the driver reads the whole result before the first row.
 std::string makeSqliteFile()
 {
     char folder[] = "/tmp/quarvel-fetch-XXXXXX";
@@ -223,8 +224,9 @@ int main()
     }
     const std::string sqliteFile = makeSqliteFile();
     if (!sqliteFile.empty()) {
-        targets.push_back({ "sqlite-odbc", db::ServerType::Ado, "DRIVER=SQLite3;Database=" + sqliteFile, "",
-            "", kSqliteQuery, { "sqlite3", sqliteFile, kSqliteQuery }, {}, "sqlite3" });
+        targets.push_back(
+            { "sqlite-odbc", db::ServerType::Ado, "DRIVER=SQLite3;StepAPI=1;Database=" + sqliteFile, "", "",
+                kSqliteQuery, { "sqlite3", sqliteFile, kSqliteQuery }, {}, "sqlite3" });
     }
 
     for (const Target& t : targets)

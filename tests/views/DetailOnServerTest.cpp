@@ -15,6 +15,7 @@
 #include <QTest>
 #include <QTextBlock>
 #include <QToolButton>
+#include <cstdlib>
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
@@ -37,14 +38,57 @@ void PrintTo(const Listed& l, std::ostream* os)
         << (l.value.size() > 60 ? "..." : "") << '}';
 }
 
-class DetailOnServer : public testing::Test {
+// What differs between the servers: their literals, and the text their numbers come as.
+struct Server {
+    const char* name;
+    db::ServerType type;
+    const char* prefix;
+    bool odbc;
+    // int_col 42, null_col NULL, text_col 'plain', long_col 100000 times 'x', bytes_col the
+    // bytes 00 ff 41, num_col 12.50, date_col 2024-02-29, lines_col "one" CR LF "two",
+    // utf8_col "grüß", "Mixed Case" 7.
+    const char* tenFields;
+    const char* numText;
+    // first_col 'alpha', second_col 'beta', third_col three lines separated by CR LF.
+    const char* threeValues;
+    // with_nul the bytes "ab" NUL "cd", next_col 'after'.
+    const char* withNul;
+};
+
+void PrintTo(const Server& s, std::ostream* os)
+{
+    *os << s.name;
+}
+
+// clang-format off
+const Server kServers[] = {
+    {"PostgreSQL", db::ServerType::PostgreSql, "QUARVEL_PG", false,
+     "SELECT 42 AS int_col, NULL::text AS null_col, 'plain' AS text_col, repeat('x', 100000) AS long_col,"
+     " '\\x00ff41'::bytea AS bytes_col, 12.50::numeric(6, 2) AS num_col, DATE '2024-02-29' AS date_col,"
+     " E'one\\r\\ntwo' AS lines_col, 'gr\u00fc\u00df' AS utf8_col, 7 AS \"Mixed Case\"",
+     "12.50",
+     "SELECT 'alpha' AS first_col, 'beta' AS second_col, E'line one\\r\\nline two\\r\\nline three' AS third_col",
+     "SELECT '\\x6162006364'::bytea AS with_nul, 'after' AS next_col"},
+};
+// clang-format on
+
+class DetailOnServer : public testing::TestWithParam<Server> {
 protected:
     void SetUp() override
     {
-        const auto server = testsupport::testServer("QUARVEL_PG");
+        if (GetParam().odbc) {
+            // The test servers' ODBC data sources live in a driver-manager configuration of
+            // their own (scripts/test-servers.d/odbc).
+            const std::string folder = testsupport::testServerValue("QUARVEL", "ODBCSYSINI");
+            if (folder.empty())
+                GTEST_FAIL() << "QUARVEL_ODBCSYSINI is not set (run the tests through scripts/test)";
+            setenv("ODBCSYSINI", folder.c_str(), 1);
+            setenv("ODBCINI", testsupport::testServerValue("QUARVEL", "ODBCINI").c_str(), 1);
+        }
+        const auto server = testsupport::testServer(GetParam().prefix);
         if (!server.missing.empty())
             GTEST_FAIL() << server.missing;
-        connection_.setServerType(db::ServerType::PostgreSql);
+        connection_.setServerType(GetParam().type);
         connection_.setRemoteDatabase(server.remote);
         connection_.setUserName(server.user);
         connection_.setPassword(server.password);
@@ -154,12 +198,9 @@ protected:
     testsupport::ScriptedDialogs dialogs_;
 };
 
-TEST_F(DetailOnServer, TenFieldsGiveElevenRowsInFieldOrder)
+TEST_P(DetailOnServer, TenFieldsGiveElevenRowsInFieldOrder)
 {
-    query(
-        "SELECT 42 AS int_col, NULL::text AS null_col, 'plain' AS text_col, repeat('x', 100000) AS long_col,"
-        " '\\x00ff41'::bytea AS bytes_col, 12.50::numeric(6, 2) AS num_col, DATE '2024-02-29' AS date_col,"
-        " E'one\\r\\ntwo' AS lines_col, 'gr\u00fc\u00df' AS utf8_col, 7 AS \"Mixed Case\"");
+    query(GetParam().tenFields);
     auto detail = openDetail();
     const views::StringGrid& grid = *detail->StringGrid1;
     EXPECT_EQ(grid.gridRowCount(), 11);
@@ -174,7 +215,7 @@ TEST_F(DetailOnServer, TenFieldsGiveElevenRowsInFieldOrder)
         { "text_col", "plain" },
         { "long_col", QString(100000, QChar('x')) },
         { "bytes_col", bytes },
-        { "num_col", "12.50" },
+        { "num_col", GetParam().numText },
         { "date_col", "2024-02-29" },
         { "lines_col", "one\r\ntwo" },
         { "utf8_col", QStringLiteral(u"gr\u00fc\u00df") },
@@ -187,9 +228,9 @@ TEST_F(DetailOnServer, TenFieldsGiveElevenRowsInFieldOrder)
     EXPECT_EQ(viewerText(*detail, [&] { doubleClickCell(*detail, 1, 2); }), QString());
 }
 
-TEST_F(DetailOnServer, ColumnsWithoutRowsListEveryNameWithAnEmptyValue)
+TEST_P(DetailOnServer, ColumnsWithoutRowsListEveryNameWithAnEmptyValue)
 {
-    query("SELECT 1 AS a, 'x'::text AS b, NULL AS c WHERE false");
+    query("SELECT 1 AS a, 'x' AS b, NULL AS c WHERE 1 = 0");
     auto detail = openDetail();
     const std::vector<Listed> expected = { { "a", "" }, { "b", "" }, { "c", "" } };
     EXPECT_EQ(listed(*detail), expected);
@@ -205,11 +246,10 @@ struct Move {
     const char* buttons;
 };
 
-TEST_F(DetailOnServer, FollowsEveryMoveAtOnceAndLeavesTheRecordCurrent)
+TEST_P(DetailOnServer, FollowsEveryMoveAtOnceAndLeavesTheRecordCurrent)
 {
-    execute("DROP TABLE IF EXISTS detail_moves");
-    execute("CREATE TABLE detail_moves (n int, label text)");
-    execute("INSERT INTO detail_moves SELECT n, 'row ' || n FROM generate_series(1, 4) AS n");
+    execute("CREATE TEMPORARY TABLE detail_moves (n int, label text)");
+    execute("INSERT INTO detail_moves VALUES (1, 'row 1'), (2, 'row 2'), (3, 'row 3'), (4, 'row 4')");
     query("SELECT n, label FROM detail_moves ORDER BY n");
     auto detail = openDetail();
     auto button
@@ -241,10 +281,9 @@ TEST_F(DetailOnServer, FollowsEveryMoveAtOnceAndLeavesTheRecordCurrent)
     EXPECT_EQ(std::string(dataset_->currentCell(0).text), "4");
 }
 
-TEST_F(DetailOnServer, AFailedRefreshIsReportedAndLeavesOnePlainRow)
+TEST_P(DetailOnServer, AFailedRefreshIsReportedAndLeavesOnePlainRow)
 {
-    execute("DROP TABLE IF EXISTS detail_gone");
-    execute("CREATE TABLE detail_gone (n int)");
+    execute("CREATE TEMPORARY TABLE detail_gone (n int)");
     execute("INSERT INTO detail_gone VALUES (1)");
     query("SELECT n FROM detail_gone");
     auto detail = openDetail();
@@ -258,10 +297,9 @@ TEST_F(DetailOnServer, AFailedRefreshIsReportedAndLeavesOnePlainRow)
     EXPECT_EQ(buttons(*detail), "-----");
 }
 
-TEST_F(DetailOnServer, TheViewerShowsTheCurrentValueWhereverTheDoubleClickLands)
+TEST_P(DetailOnServer, TheViewerShowsTheCurrentValueWhereverTheDoubleClickLands)
 {
-    query("SELECT 'alpha' AS first_col, 'beta' AS second_col, E'line one\\r\\nline two\\r\\nline three' AS "
-          "third_col");
+    query(GetParam().threeValues);
     auto detail = openDetail();
     const QString alpha = QStringLiteral("alpha");
     EXPECT_EQ(viewerText(*detail, [&] { doubleClickTitle(*detail, 0); }), alpha);
@@ -289,12 +327,15 @@ TEST_F(DetailOnServer, TheViewerShowsTheCurrentValueWhereverTheDoubleClickLands)
     EXPECT_EQ(detail->StringGrid1->row(), 1);
 }
 
-TEST_F(DetailOnServer, AValueWithANulShowsInTheViewerUpToIt)
+TEST_P(DetailOnServer, AValueWithANulShowsInTheViewerUpToIt)
 {
-    query("SELECT '\\x6162006364'::bytea AS with_nul, 'after' AS next_col");
+    query(GetParam().withNul);
     auto detail = openDetail();
     EXPECT_EQ(detail->StringGrid1->cell(1, 1), QStringLiteral("ab") + QChar(0) + QStringLiteral("cd"));
     EXPECT_EQ(viewerText(*detail, [&] { doubleClickCell(*detail, 1, 1); }), QStringLiteral("ab"));
 }
+
+INSTANTIATE_TEST_SUITE_P(Servers, DetailOnServer, testing::ValuesIn(kServers),
+    [](const testing::TestParamInfo<Server>& info) { return std::string(info.param.name); });
 
 } // namespace

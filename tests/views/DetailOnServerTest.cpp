@@ -8,6 +8,7 @@
 #include "db/DataSource.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TestServers.h"
+#include "views/Clicks.h"
 
 #include <QAction>
 #include <QHeaderView>
@@ -160,7 +161,7 @@ protected:
     }
     static void doubleClickCell(Tf_SqlDetail& detail, int col, int row)
     {
-        QTest::mouseDClick(detail.StringGrid1->viewport(), Qt::LeftButton, {}, cellCenter(detail, col, row));
+        viewstest::doubleClick(detail.StringGrid1->viewport(), cellCenter(detail, col, row));
     }
     static void clickCell(Tf_SqlDetail& detail, int col, int row)
     {
@@ -171,7 +172,7 @@ protected:
         QHeaderView* title = detail.StringGrid1->horizontalHeader();
         const QPoint at(
             title->sectionViewportPosition(col) + title->sectionSize(col) / 2, title->height() / 2);
-        QTest::mouseDClick(title->viewport(), Qt::LeftButton, {}, at);
+        viewstest::doubleClick(title->viewport(), at);
     }
 
     static void click(Tf_SqlDetail& detail, RecordNavigator::Button button)

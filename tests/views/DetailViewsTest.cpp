@@ -1,6 +1,7 @@
 // The detail window and the text viewer where no server is needed: before any query, with a
 // dataset that is closed, and the viewer's own rules.
 #include "views/CellText.h"
+#include "views/DoubleClick.h"
 #include "views/RecordNavigator.h"
 #include "views/StringGrid.h"
 #include "views/Tf_SqlDetail.h"
@@ -9,6 +10,7 @@
 #include "db/Connection.h"
 #include "db/DataSource.h"
 #include "support/ScriptedDialogs.h"
+#include "views/Clicks.h"
 
 #include <QAction>
 #include <QApplication>
@@ -16,7 +18,9 @@
 #include <QHeaderView>
 #include <QPlainTextEdit>
 #include <QScrollBar>
+#include <QStandardItemModel>
 #include <QStatusBar>
+#include <QTableView>
 #include <QTest>
 #include <QTextBlock>
 #include <QToolButton>
@@ -166,6 +170,32 @@ INSTANTIATE_TEST_SUITE_P(CellText, CellTextCase,
             QString::fromLatin1("\x89PNG\r\n\x1a\n\xff", 9) }),
     [](const testing::TestParamInfo<CellCase>& info) { return std::string(info.param.name); });
 
+// ---- Double-clicks on a grid ----
+
+TEST(DoubleClick, ReachesTheHandlerOnAnEmptyGridAndAfterTheClickMovedTheCurrentCell)
+{
+    QTableView view;
+    view.resize(300, 200);
+    std::vector<QModelIndex> currentAtCall;
+    views::onDoubleClick(&view, [&] { currentAtCall.push_back(view.currentIndex()); });
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+
+    viewstest::doubleClick(view.viewport(), QPoint(20, 20));
+    ASSERT_EQ(currentAtCall.size(), 1u);
+    EXPECT_FALSE(currentAtCall[0].isValid());
+
+    QStandardItemModel model(3, 2);
+    view.setModel(&model);
+    const QModelIndex target = model.index(2, 1);
+    viewstest::doubleClick(view.viewport(), view.visualRect(target).center());
+    ASSERT_EQ(currentAtCall.size(), 2u);
+    EXPECT_EQ(currentAtCall[1], target);
+
+    viewstest::doubleClick(view.viewport(), view.visualRect(target).center(), Qt::RightButton);
+    EXPECT_EQ(currentAtCall.size(), 2u);
+}
+
 // ---- The detail window without data ----
 
 void expectOnePlainEmptyRow(const Tf_SqlDetail& detail)
@@ -186,9 +216,9 @@ void expectNoViewer(Tf_SqlDetail& detail, testsupport::ScriptedDialogs& dialogs)
     views::StringGrid& grid = *detail.StringGrid1;
     for (int col = 0; col < 2; ++col) {
         const QRect cell = grid.visualRect(grid.model()->index(0, col));
-        QTest::mouseDClick(grid.viewport(), Qt::LeftButton, {}, cell.center());
+        viewstest::doubleClick(grid.viewport(), cell.center());
     }
-    QTest::mouseDClick(grid.viewport(), Qt::LeftButton, {}, QPoint(5, grid.viewport()->height() - 5));
+    viewstest::doubleClick(grid.viewport(), QPoint(5, grid.viewport()->height() - 5));
     detail.StringGrid1DblClick();
     EXPECT_EQ(dialogs.count("exec"), 0);
 }

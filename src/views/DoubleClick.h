@@ -1,0 +1,15 @@
+#pragma once
+
+#include <functional>
+
+class QAbstractScrollArea;
+
+namespace views {
+
+/// Calls handler on every left-button double-click in the view's viewport, also where there is
+/// no cell (an empty grid, the space below the last row). The double-click goes to the handler
+/// instead of the view (the click before it has moved the current cell already). The hook
+/// lives as long as the viewport.
+void onDoubleClick(QAbstractScrollArea* view, std::function<void()> handler);
+
+} // namespace views

@@ -7,6 +7,7 @@
 #include "db/Connection.h"
 #include "db/DataSource.h"
 #include "support/ScriptedDialogs.h"
+#include "support/TestConnection.h"
 #include "support/TestServers.h"
 #include "views/Clicks.h"
 
@@ -89,12 +90,8 @@ protected:
         const auto server = testsupport::testServer(GetParam().prefix);
         if (!server.missing.empty())
             GTEST_FAIL() << server.missing;
-        connection_.setServerType(GetParam().type);
-        connection_.setRemoteDatabase(server.remote);
-        connection_.setUserName(server.user);
-        connection_.setPassword(server.password);
-        connection_.open();
-        dataset_ = std::make_unique<db::Dataset>(connection_);
+        connection_ = testsupport::connectTestServer(GetParam().type, server);
+        dataset_ = std::make_unique<db::Dataset>(*connection_);
         source_.setDataset(dataset_.get());
     }
 
@@ -106,7 +103,7 @@ protected:
 
     void execute(const std::string& sql)
     {
-        db::Dataset command(connection_);
+        db::Dataset command(*connection_);
         command.setSql(sql);
         command.execSql();
     }
@@ -193,7 +190,7 @@ protected:
         return state;
     }
 
-    db::Connection connection_;
+    std::unique_ptr<db::Connection> connection_;
     std::unique_ptr<db::Dataset> dataset_;
     db::DataSource source_;
     testsupport::ScriptedDialogs dialogs_;

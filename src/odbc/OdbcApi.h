@@ -143,6 +143,11 @@ public:
     /// Why a library is not there, for a connect failure: its file name, the system's reason
     /// and what to install.
     std::string missingLibraryMessage(bool installer) const;
+    /// The system's reason why a library did not load (empty when it did or was not tried).
+    const std::string& loadError(bool installer) const
+    {
+        return installer ? installer_.errorText() : manager_.errorText();
+    }
 
 #define QUARVEL_ODBC_ENTRY(name) EntryPoint<decltype(&::name)> name { *this, true, #name };
     QUARVEL_ODBC_INSTALLER_CALLS(QUARVEL_ODBC_ENTRY)

@@ -1,11 +1,248 @@
 #include "db/Backends.h"
+#include "db/odbc/OdbcCursor.h"
+#include "db/odbc/OdbcTargets.h"
+#include "odbc/ConnectionString.h"
+#include "odbc/OdbcError.h"
+#include "odbc/OdbcHandles.h"
+
+#include <cctype>
 
 namespace db {
 
-// Placeholder until the ODBC backend lands.
-std::unique_ptr<Session> openOdbcSession(ServerType, const ConnectParams&)
+namespace odbcbackend {
+
+namespace {
+
+// The first two numbers of a version text ("15.00.0018", "10.11.19-MariaDB", "0.9998").
+Version parseVersion(const std::string& text)
 {
-    throw Error("The ODBC backend is not available in this build");
+    unsigned long numbers[2] = {0, 0};
+    std::size_t found = 0;
+    for (std::size_t i = 0; i < text.size() && found < 2;) {
+        if (!std::isdigit(static_cast<unsigned char>(text[i]))) {
+            // Only the digits right after the first number's point count as its minor.
+            if (found == 1 && text[i] != '.')
+                break;
+            ++i;
+            continue;
+        }
+        std::size_t end = i;
+        unsigned long value = 0;
+        while (end < text.size() && std::isdigit(static_cast<unsigned char>(text[end])) && value <= 0xFFFF)
+            value = value * 10 + static_cast<unsigned long>(text[end++] - '0');
+        numbers[found++] = std::min<unsigned long>(value, 0xFFFF);
+        while (end < text.size() && std::isdigit(static_cast<unsigned char>(text[end])))
+            ++end;
+        i = end;
+    }
+    return {static_cast<std::uint16_t>(numbers[0]), static_cast<std::uint16_t>(numbers[1])};
+}
+
+class OdbcSession final : public Session {
+public:
+    OdbcSession(std::shared_ptr<const odbc::OdbcApi> api, const ConnectTarget& target, const ConnectParams& params)
+        : api_(std::move(api)), env_(*api_), dbc_(env_)
+    {
+        dbc_.setLoginTimeout(params.connectTimeoutSeconds);
+        try {
+            if (target.connectionString.empty())
+                dbc_.connect(target.dataSource, params.user, params.password);
+            else
+                dbc_.driverConnect(odbc::withLogin(target.connectionString, params.user, params.password));
+        } catch (const odbc::Error& error) {
+            throw Error(error.what());
+        }
+        context_.api = api_;
+        context_.active = std::make_shared<OdbcCursor*>(nullptr);
+        context_.dbc = dbc_.handle();
+        api_->SQLGetInfo(dbc_.handle(), SQL_GETDATA_EXTENSIONS, &context_.getDataExtensions,
+                         sizeof context_.getDataExtensions, nullptr);
+    }
+
+    ~OdbcSession() override
+    {
+        try {
+            close();
+        } catch (const std::exception&) {
+            // The handles are freed by their owners whatever the driver says.
+        }
+    }
+
+    void close() override
+    {
+        endCursor();
+        if (!dbc_.isConnected())
+            return;
+        if (inTransaction_) {
+            inTransaction_ = false;
+            api_->SQLEndTran(SQL_HANDLE_DBC, dbc_.handle(), SQL_ROLLBACK);
+        }
+        try {
+            dbc_.disconnect();
+        } catch (const odbc::Error& error) {
+            throw Error(error.what());
+        }
+    }
+
+    // ODBC cannot tell a transaction that a script's own statements opened: the tool's own.
+    bool inTransaction() override { return inTransaction_; }
+
+    void startTransaction() override
+    {
+        requireConnected();
+        if (inTransaction_)
+            throw Error("A transaction is already open");
+        setAutocommit(false);
+        inTransaction_ = true;
+    }
+
+    void commit() override { endTransaction(SQL_COMMIT); }
+    void rollback() override { endTransaction(SQL_ROLLBACK); }
+
+    std::unique_ptr<Cursor> query(const std::string& sql) override
+    {
+        SQLHSTMT stmt = run(sql);
+        // The first result that has columns is the query's; counts of statements before it
+        // are passed over.
+        for (;;) {
+            SQLSMALLINT columns = 0;
+            api_->SQLNumResultCols(stmt, &columns);
+            if (columns > 0)
+                break;
+            const SQLRETURN rc = api_->SQLMoreResults(stmt);
+            if (rc == SQL_NO_DATA)
+                break;
+            if (!odbc::succeeded(rc))
+                failStatement(stmt, "SQLMoreResults", rc);
+        }
+        auto cursor = std::make_unique<OdbcCursor>(context_, stmt);
+        *context_.active = cursor.get();
+        return cursor;
+    }
+
+    void execute(const std::string& sql) override
+    {
+        SQLHSTMT stmt = run(sql);
+        // Every result of a batch is stepped over, so an error in a later one is reported.
+        for (;;) {
+            const SQLRETURN rc = api_->SQLMoreResults(stmt);
+            if (rc == SQL_NO_DATA)
+                break;
+            if (!odbc::succeeded(rc))
+                failStatement(stmt, "SQLMoreResults", rc);
+        }
+        api_->SQLFreeHandle(SQL_HANDLE_STMT, stmt);
+    }
+
+    std::string serverVersionText() override
+    {
+        requireConnected();
+        std::string text = dbc_.infoText(SQL_DBMS_NAME);
+        const std::string version = dbc_.infoText(SQL_DBMS_VER);
+        if (!version.empty())
+            text += (text.empty() ? "" : " ") + version;
+        const std::string driver = dbc_.infoText(SQL_DRIVER_NAME);
+        if (!driver.empty())
+            text += "\nODBC driver " + driver + " " + dbc_.infoText(SQL_DRIVER_VER);
+        return text;
+    }
+
+    Version serverVersion() override
+    {
+        requireConnected();
+        return parseVersion(dbc_.infoText(SQL_DBMS_VER));
+    }
+
+    Version clientVersion() override
+    {
+        requireConnected();
+        return parseVersion(dbc_.infoText(SQL_DRIVER_VER));
+    }
+
+private:
+    void requireConnected() const
+    {
+        if (!dbc_.isConnected())
+            throw Error("Not connected");
+    }
+
+    // The dataset ends its cursor before the next statement; should one still be open, it is
+    // ended here, since many drivers allow only one active statement per connection.
+    void endCursor()
+    {
+        if (context_.active && *context_.active) {
+            (*context_.active)->release();
+            *context_.active = nullptr;
+        }
+    }
+
+    SQLHSTMT run(const std::string& sql)
+    {
+        requireConnected();
+        endCursor();
+        SQLHSTMT stmt = SQL_NULL_HSTMT;
+        SQLRETURN rc = api_->SQLAllocHandle(SQL_HANDLE_STMT, dbc_.handle(), &stmt);
+        if (!odbc::succeeded(rc))
+            throw Error(odbc::failureText(*api_, SQL_HANDLE_DBC, dbc_.handle(), "SQLAllocHandle", rc));
+        // The text is used as given: no escape-clause scanning by the driver.
+        api_->SQLSetStmtAttr(stmt, SQL_ATTR_NOSCAN, reinterpret_cast<SQLPOINTER>(SQL_NOSCAN_ON), 0);
+        rc = api_->SQLExecDirect(stmt, reinterpret_cast<SQLCHAR*>(const_cast<char*>(sql.data())),
+                                 static_cast<SQLINTEGER>(sql.size()));
+        // A searched UPDATE or DELETE that touches no row answers SQL_NO_DATA: not a failure.
+        if (!odbc::succeeded(rc) && rc != SQL_NO_DATA)
+            failStatement(stmt, "SQLExecDirect", rc);
+        return stmt;
+    }
+
+    [[noreturn]] void failStatement(SQLHSTMT stmt, const char* call, SQLRETURN rc)
+    {
+        const std::string message = odbc::failureText(*api_, SQL_HANDLE_STMT, stmt, call, rc);
+        api_->SQLFreeHandle(SQL_HANDLE_STMT, stmt);
+        throw Error(message);
+    }
+
+    void setAutocommit(bool on)
+    {
+        const SQLRETURN rc = api_->SQLSetConnectAttr(
+            dbc_.handle(), SQL_ATTR_AUTOCOMMIT,
+            reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(on ? SQL_AUTOCOMMIT_ON : SQL_AUTOCOMMIT_OFF)),
+            SQL_IS_UINTEGER);
+        if (!odbc::succeeded(rc))
+            dbc_.fail("SQLSetConnectAttr", rc);
+    }
+
+    void endTransaction(SQLSMALLINT completion)
+    {
+        requireConnected();
+        if (!inTransaction_)
+            throw Error("No transaction is open");
+        const SQLRETURN rc = api_->SQLEndTran(SQL_HANDLE_DBC, dbc_.handle(), completion);
+        if (!odbc::succeeded(rc))
+            throw Error(odbc::failureText(*api_, SQL_HANDLE_DBC, dbc_.handle(), "SQLEndTran", rc));
+        inTransaction_ = false;
+        setAutocommit(true);
+    }
+
+    std::shared_ptr<const odbc::OdbcApi> api_;
+    odbc::Environment env_;
+    odbc::DbcHandle dbc_;
+    StatementContext context_;
+    bool inTransaction_ = false;
+};
+
+} // namespace
+
+} // namespace odbcbackend
+
+std::unique_ptr<Session> openOdbcSession(ServerType type, const ConnectParams& params)
+{
+    std::shared_ptr<const odbc::OdbcApi> api = odbcbackend::loadClient(type, params);
+    const odbcbackend::ConnectTarget target = odbcbackend::connectTarget(*api, type, params);
+    try {
+        return std::make_unique<odbcbackend::OdbcSession>(std::move(api), target, params);
+    } catch (const odbc::Error& error) {
+        throw Error(error.what());
+    }
 }
 
 } // namespace db

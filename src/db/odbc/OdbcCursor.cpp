@@ -1,0 +1,326 @@
+#include "db/odbc/OdbcCursor.h"
+
+#include "odbc/OdbcHandles.h"
+
+#include <algorithm>
+
+namespace db::odbcbackend {
+
+namespace {
+
+FieldClass classOf(SQLSMALLINT sqlType)
+{
+    switch (sqlType) {
+    case SQL_BIT:
+        return FieldClass::Boolean;
+    case SQL_TINYINT:
+    case SQL_SMALLINT:
+    case SQL_INTEGER:
+    case SQL_BIGINT:
+        return FieldClass::Integer;
+    case SQL_DECIMAL:
+    case SQL_NUMERIC:
+        return FieldClass::Decimal;
+    case SQL_REAL:
+    case SQL_FLOAT:
+    case SQL_DOUBLE:
+        return FieldClass::Float;
+    case SQL_TYPE_DATE:
+    case SQL_DATE:
+        return FieldClass::Date;
+    case SQL_TYPE_TIME:
+    case SQL_TIME:
+        return FieldClass::Time;
+    case SQL_TYPE_TIMESTAMP:
+    case SQL_TIMESTAMP:
+        return FieldClass::DateTime;
+    case SQL_BINARY:
+    case SQL_VARBINARY:
+    case SQL_LONGVARBINARY:
+        return FieldClass::Binary;
+    case SQL_CHAR:
+    case SQL_VARCHAR:
+    case SQL_LONGVARCHAR:
+    case SQL_WCHAR:
+    case SQL_WVARCHAR:
+    case SQL_WLONGVARCHAR:
+        return FieldClass::Text;
+    default:
+        return FieldClass::Other;
+    }
+}
+
+// The bytes a value of a fixed-size type takes as text (sign, point, exponent, fraction and
+// terminator included), or 0 when its text has no bound that the driver can be trusted on.
+SQLLEN boundedTextWidth(SQLSMALLINT sqlType, SQLULEN size)
+{
+    switch (sqlType) {
+    case SQL_BIT:
+        return 8;
+    case SQL_TINYINT:
+    case SQL_SMALLINT:
+    case SQL_INTEGER:
+    case SQL_BIGINT:
+        return 24;
+    case SQL_REAL:
+    case SQL_FLOAT:
+    case SQL_DOUBLE:
+        return 48;
+    case SQL_TYPE_DATE:
+    case SQL_DATE:
+        return 32;
+    case SQL_TYPE_TIME:
+    case SQL_TIME:
+    case SQL_TYPE_TIMESTAMP:
+    case SQL_TIMESTAMP:
+        return 48;
+    case SQL_GUID:
+        return 40;
+    default:
+        (void)size;
+        return 0;
+    }
+}
+
+bool isBinary(SQLSMALLINT sqlType)
+{
+    return sqlType == SQL_BINARY || sqlType == SQL_VARBINARY || sqlType == SQL_LONGVARBINARY;
+}
+
+// Rows per fetch in row arrays: about a quarter of a megabyte of buffers, at most 1024 rows.
+std::size_t rowsForWidth(SQLLEN rowWidth)
+{
+    const std::size_t rows = static_cast<std::size_t>(256 * 1024 / std::max<SQLLEN>(rowWidth, 1));
+    return std::clamp<std::size_t>(rows, 1, 1024);
+}
+
+} // namespace
+
+OdbcCursor::OdbcCursor(const StatementContext& context, SQLHSTMT stmt)
+    : context_(context), api_(*context.api), stmt_(stmt)
+{
+    try {
+        describe();
+    } catch (...) {
+        release();
+        throw;
+    }
+}
+
+OdbcCursor::~OdbcCursor()
+{
+    if (context_.active && *context_.active == this)
+        *context_.active = nullptr;
+    release();
+}
+
+void OdbcCursor::release()
+{
+    if (stmt_ == SQL_NULL_HSTMT)
+        return;
+    // Freeing the statement ends a half-read result at once; the connection is free for the
+    // next statement.
+    api_.SQLFreeHandle(SQL_HANDLE_STMT, stmt_);
+    stmt_ = SQL_NULL_HSTMT;
+    done_ = true;
+}
+
+void OdbcCursor::fail(const char* call, SQLRETURN rc) const
+{
+    throw Error(odbc::failureText(api_, SQL_HANDLE_STMT, stmt_, call, rc));
+}
+
+void OdbcCursor::describe()
+{
+    SQLSMALLINT count = 0;
+    SQLRETURN rc = api_.SQLNumResultCols(stmt_, &count);
+    if (!odbc::succeeded(rc))
+        fail("SQLNumResultCols", rc);
+    fields_.resize(static_cast<std::size_t>(count));
+    columns_.resize(static_cast<std::size_t>(count));
+    bool allBounded = true;
+    SQLLEN rowWidth = 0;
+    for (SQLSMALLINT i = 0; i < count; ++i) {
+        std::string name(256, '\0');
+        SQLSMALLINT nameLength = 0;
+        SQLSMALLINT decimals = 0;
+        SQLSMALLINT nullable = 0;
+        Column& column = columns_[static_cast<std::size_t>(i)];
+        const auto describeColumn = [&] {
+            return api_.SQLDescribeCol(stmt_, static_cast<SQLUSMALLINT>(i + 1), reinterpret_cast<SQLCHAR*>(name.data()),
+                                       static_cast<SQLSMALLINT>(name.size()), &nameLength, &column.sqlType,
+                                       &column.size, &decimals, &nullable);
+        };
+        rc = describeColumn();
+        if (odbc::succeeded(rc) && nameLength >= static_cast<SQLSMALLINT>(name.size())) {
+            name.assign(static_cast<std::size_t>(nameLength) + 1, '\0');
+            rc = describeColumn();
+        }
+        if (!odbc::succeeded(rc))
+            fail("SQLDescribeCol", rc);
+        name.resize(std::min(name.find('\0'), name.size()));
+        fields_[static_cast<std::size_t>(i)] = {std::move(name), classOf(column.sqlType)};
+
+        column.cType = isBinary(column.sqlType) ? SQL_C_BINARY : SQL_C_CHAR;
+        const SQLLEN bounded = boundedTextWidth(column.sqlType, column.size);
+        if (bounded > 0) {
+            column.width = bounded;
+        } else {
+            allBounded = false;
+            // A first guess for the bound buffer; a longer value is read whole by SQLGetData.
+            const SQLULEN guess = column.size == 0 ? 256 : column.size;
+            column.width = static_cast<SQLLEN>(std::clamp<SQLULEN>(guess * (column.cType == SQL_C_BINARY ? 1 : 4) + 1,
+                                                                   64, 4096));
+        }
+        rowWidth += column.width + static_cast<SQLLEN>(sizeof(SQLLEN));
+    }
+    if (count == 0) {
+        mode_ = Mode::ValueByValue;
+        return;
+    }
+    if (allBounded)
+        mode_ = Mode::RowArrays;
+    else if (context_.getDataExtensions & SQL_GD_BOUND)
+        mode_ = Mode::BoundRows;
+    else
+        mode_ = Mode::ValueByValue;
+
+    if (mode_ == Mode::RowArrays) {
+        rowsPerFetch_ = rowsForWidth(rowWidth);
+        // A driver without row arrays says so; it then fetches one row at a time.
+        if (!odbc::succeeded(api_.SQLSetStmtAttr(stmt_, SQL_ATTR_ROW_ARRAY_SIZE,
+                                                 reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(rowsPerFetch_)), 0)))
+            rowsPerFetch_ = 1;
+    }
+    if (mode_ != Mode::ValueByValue)
+        bind(rowsPerFetch_);
+}
+
+void OdbcCursor::bind(std::size_t rowsPerFetch)
+{
+    rowStatus_.assign(rowsPerFetch, SQL_ROW_NOROW);
+    if (rowsPerFetch > 1) {
+        api_.SQLSetStmtAttr(stmt_, SQL_ATTR_ROW_BIND_TYPE, reinterpret_cast<SQLPOINTER>(SQL_BIND_BY_COLUMN), 0);
+        api_.SQLSetStmtAttr(stmt_, SQL_ATTR_ROW_STATUS_PTR, rowStatus_.data(), 0);
+        api_.SQLSetStmtAttr(stmt_, SQL_ATTR_ROWS_FETCHED_PTR, &rowsFetched_, 0);
+    }
+    for (std::size_t i = 0; i < columns_.size(); ++i) {
+        Column& column = columns_[i];
+        column.buffer.assign(static_cast<std::size_t>(column.width) * rowsPerFetch, '\0');
+        column.indicators.assign(rowsPerFetch, 0);
+        const SQLRETURN rc = api_.SQLBindCol(stmt_, static_cast<SQLUSMALLINT>(i + 1), column.cType,
+                                             column.buffer.data(), column.width, column.indicators.data());
+        if (!odbc::succeeded(rc))
+            fail("SQLBindCol", rc);
+    }
+}
+
+bool OdbcCursor::readValue(SQLUSMALLINT column, SQLSMALLINT cType, std::string& value)
+{
+    value.clear();
+    char chunk[16384];
+    const SQLLEN terminator = cType == SQL_C_BINARY ? 0 : 1;
+    for (;;) {
+        SQLLEN indicator = 0;
+        const SQLRETURN rc = api_.SQLGetData(stmt_, column, cType, chunk, sizeof chunk, &indicator);
+        if (rc == SQL_NO_DATA)
+            return true;
+        if (!odbc::succeeded(rc))
+            fail("SQLGetData", rc);
+        if (indicator == SQL_NULL_DATA)
+            return false;
+        const SQLLEN room = static_cast<SQLLEN>(sizeof chunk) - terminator;
+        const SQLLEN got = (indicator == SQL_NO_TOTAL || indicator > room) ? room : indicator;
+        value.append(chunk, static_cast<std::size_t>(got));
+        if (rc == SQL_SUCCESS)
+            return true;
+    }
+}
+
+bool OdbcCursor::fetch(RowStore& rows, std::size_t maxRows)
+{
+    if (done_)
+        return false;
+    return mode_ == Mode::ValueByValue ? fetchValues(rows, maxRows) : fetchBlock(rows, maxRows);
+}
+
+bool OdbcCursor::fetchValues(RowStore& rows, std::size_t maxRows)
+{
+    for (std::size_t n = 0; n < maxRows; ++n) {
+        const SQLRETURN rc = api_.SQLFetch(stmt_);
+        if (rc == SQL_NO_DATA) {
+            release();
+            return false;
+        }
+        if (!odbc::succeeded(rc))
+            fail("SQLFetch", rc);
+        rows.beginRow();
+        for (std::size_t i = 0; i < columns_.size(); ++i) {
+            if (readValue(static_cast<SQLUSMALLINT>(i + 1), columns_[i].cType, scratch_))
+                rows.addValue(scratch_);
+            else
+                rows.addNull();
+        }
+        rows.endRow();
+    }
+    return true;
+}
+
+bool OdbcCursor::fetchBlock(RowStore& rows, std::size_t maxRows)
+{
+    std::size_t handed = 0;
+    while (handed < maxRows) {
+        if (blockRow_ == blockRows_) {
+            rowsFetched_ = 0;
+            const SQLRETURN rc = api_.SQLFetch(stmt_);
+            if (rc == SQL_NO_DATA) {
+                release();
+                return false;
+            }
+            if (!odbc::succeeded(rc))
+                fail("SQLFetch", rc);
+            blockRows_ = rowsPerFetch_ > 1 ? static_cast<std::size_t>(rowsFetched_) : 1;
+            blockRow_ = 0;
+            if (blockRows_ == 0) {
+                release();
+                return false;
+            }
+        }
+        for (; blockRow_ < blockRows_ && handed < maxRows; ++blockRow_) {
+            if (rowsPerFetch_ > 1
+                && (rowStatus_[blockRow_] == SQL_ROW_NOROW || rowStatus_[blockRow_] == SQL_ROW_DELETED))
+                continue;
+            if (rowsPerFetch_ > 1 && rowStatus_[blockRow_] == SQL_ROW_ERROR)
+                fail("SQLFetch", SQL_ERROR);
+            rows.beginRow();
+            for (std::size_t i = 0; i < columns_.size(); ++i) {
+                Column& column = columns_[i];
+                const SQLLEN indicator = column.indicators[blockRow_];
+                if (indicator == SQL_NULL_DATA) {
+                    rows.addNull();
+                    continue;
+                }
+                const SQLLEN room = column.width - (column.cType == SQL_C_BINARY ? 0 : 1);
+                if (indicator == SQL_NO_TOTAL || indicator > room) {
+                    // Longer than the buffer: in row arrays this cannot be read again, so the
+                    // bound sizes are only used where they are certain; by rows it is re-read.
+                    if (mode_ != Mode::BoundRows)
+                        throw Error("The driver returned a value of column " + fields_[i].name
+                                    + " longer than the size it reported for it");
+                    if (readValue(static_cast<SQLUSMALLINT>(i + 1), column.cType, scratch_))
+                        rows.addValue(scratch_);
+                    else
+                        rows.addNull();
+                    continue;
+                }
+                rows.addValue(std::string_view(column.buffer.data() + blockRow_ * static_cast<std::size_t>(column.width),
+                                               static_cast<std::size_t>(indicator)));
+            }
+            rows.endRow();
+            ++handed;
+        }
+    }
+    return true;
+}
+
+} // namespace db::odbcbackend

@@ -1,0 +1,77 @@
+#pragma once
+
+// The ODBC backend's result: fetched in row arrays where every column has a known bounded
+// size, row by row with bound buffers otherwise (a longer value is read whole with
+// SQLGetData), or value by value where the driver allows nothing better.
+
+#include "db/Session.h"
+#include "odbc/OdbcApi.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace db::odbcbackend {
+
+/// What a cursor needs of its session's connection.
+class OdbcCursor;
+
+struct StatementContext {
+    std::shared_ptr<const odbc::OdbcApi> api;
+    /// The session's open cursor, cleared by the cursor when it goes.
+    std::shared_ptr<OdbcCursor*> active;
+    SQLHDBC dbc = SQL_NULL_HDBC;
+    /// SQL_GETDATA_EXTENSIONS of the driver.
+    SQLUINTEGER getDataExtensions = 0;
+};
+
+class OdbcCursor final : public Cursor {
+public:
+    /// Takes an executed statement whose current result has columns.
+    OdbcCursor(const StatementContext& context, SQLHSTMT stmt);
+    ~OdbcCursor() override;
+
+    const std::vector<Field>& fields() const override { return fields_; }
+    bool fetch(RowStore& rows, std::size_t maxRows) override;
+
+    /// Frees the statement now (the session closes under it); fetch then finds no rows.
+    void release();
+
+    enum class Mode { RowArrays, BoundRows, ValueByValue };
+    Mode mode() const { return mode_; }
+
+private:
+    struct Column {
+        SQLSMALLINT sqlType = 0;
+        SQLULEN size = 0;
+        SQLSMALLINT cType = SQL_C_CHAR;
+        SQLLEN width = 0;  ///< bytes per value in the bound buffer (with the terminator)
+        std::vector<char> buffer;
+        std::vector<SQLLEN> indicators;
+    };
+
+    void describe();
+    void bind(std::size_t rowsPerFetch);
+    bool fetchBlock(RowStore& rows, std::size_t maxRows);
+    bool fetchValues(RowStore& rows, std::size_t maxRows);
+    /// Reads one value whole with SQLGetData; false when it is NULL.
+    bool readValue(SQLUSMALLINT column, SQLSMALLINT cType, std::string& value);
+    [[noreturn]] void fail(const char* call, SQLRETURN rc) const;
+
+    StatementContext context_;
+    const odbc::OdbcApi& api_;
+    SQLHSTMT stmt_;
+    std::vector<Field> fields_;
+    std::vector<Column> columns_;
+    Mode mode_ = Mode::ValueByValue;
+    std::size_t rowsPerFetch_ = 1;
+    std::vector<SQLUSMALLINT> rowStatus_;
+    SQLULEN rowsFetched_ = 0;
+    // Rows of the last block not yet handed out (a block may bring more than asked for).
+    std::size_t blockRow_ = 0;
+    std::size_t blockRows_ = 0;
+    bool done_ = false;
+    std::string scratch_;
+};
+
+} // namespace db::odbcbackend

@@ -70,6 +70,7 @@
     X(SQLSetStmtAttr)                                                                                        \
     X(SQLGetStmtAttr)                                                                                        \
     X(SQLFetchScroll)                                                                                        \
+    X(SQLSetPos)                                                                                             \
     X(SQLMoreResults)                                                                                        \
     X(SQLCancel)                                                                                             \
     X(SQLDrivers)

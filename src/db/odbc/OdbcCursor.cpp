@@ -87,17 +87,19 @@ bool isBinary(SQLSMALLINT sqlType)
     return sqlType == SQL_BINARY || sqlType == SQL_VARBINARY || sqlType == SQL_LONGVARBINARY;
 }
 
-// Rows per fetch in row arrays: about a quarter of a megabyte of buffers, at most 1024 rows.
+// Rows per fetch in row arrays: about a megabyte of buffers, at most 1024 rows.
 std::size_t rowsForWidth(SQLLEN rowWidth)
 {
-    const std::size_t rows = static_cast<std::size_t>(256 * 1024 / std::max<SQLLEN>(rowWidth, 1));
+    const std::size_t rows = static_cast<std::size_t>(1024 * 1024 / std::max<SQLLEN>(rowWidth, 1));
     return std::clamp<std::size_t>(rows, 1, 1024);
 }
 
 } // namespace
 
 OdbcCursor::OdbcCursor(const StatementContext& context, SQLHSTMT stmt)
-    : context_(context), api_(*context.api), stmt_(stmt)
+    : context_(context)
+    , api_(*context.api)
+    , stmt_(stmt)
 {
     try {
         describe();
@@ -139,7 +141,6 @@ void OdbcCursor::describe()
     fields_.resize(static_cast<std::size_t>(count));
     columns_.resize(static_cast<std::size_t>(count));
     bool allBounded = true;
-    SQLLEN rowWidth = 0;
     for (SQLSMALLINT i = 0; i < count; ++i) {
         std::string name(256, '\0');
         SQLSMALLINT nameLength = 0;
@@ -147,9 +148,9 @@ void OdbcCursor::describe()
         SQLSMALLINT nullable = 0;
         Column& column = columns_[static_cast<std::size_t>(i)];
         const auto describeColumn = [&] {
-            return api_.SQLDescribeCol(stmt_, static_cast<SQLUSMALLINT>(i + 1), reinterpret_cast<SQLCHAR*>(name.data()),
-                                       static_cast<SQLSMALLINT>(name.size()), &nameLength, &column.sqlType,
-                                       &column.size, &decimals, &nullable);
+            return api_.SQLDescribeCol(stmt_, static_cast<SQLUSMALLINT>(i + 1),
+                reinterpret_cast<SQLCHAR*>(name.data()), static_cast<SQLSMALLINT>(name.size()), &nameLength,
+                &column.sqlType, &column.size, &decimals, &nullable);
         };
         rc = describeColumn();
         if (odbc::succeeded(rc) && nameLength >= static_cast<SQLSMALLINT>(name.size())) {
@@ -159,37 +160,44 @@ void OdbcCursor::describe()
         if (!odbc::succeeded(rc))
             fail("SQLDescribeCol", rc);
         name.resize(std::min(name.find('\0'), name.size()));
-        fields_[static_cast<std::size_t>(i)] = {std::move(name), classOf(column.sqlType)};
+        fields_[static_cast<std::size_t>(i)] = { std::move(name), classOf(column.sqlType) };
 
         column.cType = isBinary(column.sqlType) ? SQL_C_BINARY : SQL_C_CHAR;
-        const SQLLEN bounded = boundedTextWidth(column.sqlType, column.size);
-        if (bounded > 0) {
-            column.width = bounded;
-        } else {
+        column.width = boundedTextWidth(column.sqlType, column.size);
+        if (column.width == 0)
             allBounded = false;
-            // A first guess for the bound buffer; a longer value is read whole by SQLGetData.
-            const SQLULEN guess = column.size == 0 ? 256 : column.size;
-            column.width = static_cast<SQLLEN>(std::clamp<SQLULEN>(guess * (column.cType == SQL_C_BINARY ? 1 : 4) + 1,
-                                                                   64, 4096));
-        }
-        rowWidth += column.width + static_cast<SQLLEN>(sizeof(SQLLEN));
     }
     if (count == 0) {
         mode_ = Mode::ValueByValue;
         return;
     }
-    if (allBounded)
+    const bool blockGetData = (context_.getDataExtensions & SQL_GD_BLOCK) && context_.hasSetPos;
+    if (allBounded || blockGetData)
         mode_ = Mode::RowArrays;
     else if (context_.getDataExtensions & SQL_GD_BOUND)
         mode_ = Mode::BoundRows;
     else
         mode_ = Mode::ValueByValue;
+    recoverable_ = !allBounded && mode_ == Mode::RowArrays;
+
+    // A first guess for the buffer of a value of unbounded size (text, decimal, binary): a
+    // longer value is read whole later. Row arrays keep it small, so many rows fit a fetch.
+    const SQLULEN cap = mode_ == Mode::RowArrays ? 256 : 4096;
+    SQLLEN rowWidth = 0;
+    for (Column& column : columns_) {
+        if (column.width == 0) {
+            const SQLULEN guess
+                = column.size == 0 ? cap : column.size * (column.cType == SQL_C_BINARY ? 1 : 4) + 1;
+            column.width = static_cast<SQLLEN>(std::clamp<SQLULEN>(guess, 32, cap));
+        }
+        rowWidth += column.width + static_cast<SQLLEN>(sizeof(SQLLEN));
+    }
 
     if (mode_ == Mode::RowArrays) {
         rowsPerFetch_ = rowsForWidth(rowWidth);
         // A driver without row arrays says so; it then fetches one row at a time.
         if (!odbc::succeeded(api_.SQLSetStmtAttr(stmt_, SQL_ATTR_ROW_ARRAY_SIZE,
-                                                 reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(rowsPerFetch_)), 0)))
+                reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(rowsPerFetch_)), 0)))
             rowsPerFetch_ = 1;
     }
     if (mode_ != Mode::ValueByValue)
@@ -200,7 +208,8 @@ void OdbcCursor::bind(std::size_t rowsPerFetch)
 {
     rowStatus_.assign(rowsPerFetch, SQL_ROW_NOROW);
     if (rowsPerFetch > 1) {
-        api_.SQLSetStmtAttr(stmt_, SQL_ATTR_ROW_BIND_TYPE, reinterpret_cast<SQLPOINTER>(SQL_BIND_BY_COLUMN), 0);
+        api_.SQLSetStmtAttr(
+            stmt_, SQL_ATTR_ROW_BIND_TYPE, reinterpret_cast<SQLPOINTER>(SQL_BIND_BY_COLUMN), 0);
         api_.SQLSetStmtAttr(stmt_, SQL_ATTR_ROW_STATUS_PTR, rowStatus_.data(), 0);
         api_.SQLSetStmtAttr(stmt_, SQL_ATTR_ROWS_FETCHED_PTR, &rowsFetched_, 0);
     }
@@ -209,7 +218,7 @@ void OdbcCursor::bind(std::size_t rowsPerFetch)
         column.buffer.assign(static_cast<std::size_t>(column.width) * rowsPerFetch, '\0');
         column.indicators.assign(rowsPerFetch, 0);
         const SQLRETURN rc = api_.SQLBindCol(stmt_, static_cast<SQLUSMALLINT>(i + 1), column.cType,
-                                             column.buffer.data(), column.width, column.indicators.data());
+            column.buffer.data(), column.width, column.indicators.data());
         if (!odbc::succeeded(rc))
             fail("SQLBindCol", rc);
     }
@@ -235,6 +244,24 @@ bool OdbcCursor::readValue(SQLUSMALLINT column, SQLSMALLINT cType, std::string& 
         if (rc == SQL_SUCCESS)
             return true;
     }
+}
+
+bool OdbcCursor::readLongValue(std::size_t row, std::size_t column, std::string& value)
+{
+    if (mode_ == Mode::RowArrays) {
+        // Row arrays of bounded columns never get here unless a driver under-reports a size:
+        // that is an error, not a value silently cut.
+        if (!recoverable_)
+            throw Error("The driver returned a value of column " + fields_[column].name
+                + " longer than the size it reported for it");
+        if (rowsPerFetch_ > 1) {
+            const SQLRETURN rc = api_.SQLSetPos(
+                stmt_, static_cast<SQLSETPOSIROW>(row + 1), SQL_POSITION, SQL_LOCK_NO_CHANGE);
+            if (!odbc::succeeded(rc))
+                fail("SQLSetPos", rc);
+        }
+    }
+    return readValue(static_cast<SQLUSMALLINT>(column + 1), columns_[column].cType, value);
 }
 
 bool OdbcCursor::fetch(RowStore& rows, std::size_t maxRows)
@@ -302,19 +329,15 @@ bool OdbcCursor::fetchBlock(RowStore& rows, std::size_t maxRows)
                 }
                 const SQLLEN room = column.width - (column.cType == SQL_C_BINARY ? 0 : 1);
                 if (indicator == SQL_NO_TOTAL || indicator > room) {
-                    // Longer than the buffer: in row arrays this cannot be read again, so the
-                    // bound sizes are only used where they are certain; by rows it is re-read.
-                    if (mode_ != Mode::BoundRows)
-                        throw Error("The driver returned a value of column " + fields_[i].name
-                                    + " longer than the size it reported for it");
-                    if (readValue(static_cast<SQLUSMALLINT>(i + 1), column.cType, scratch_))
+                    if (readLongValue(blockRow_, i, scratch_))
                         rows.addValue(scratch_);
                     else
                         rows.addNull();
                     continue;
                 }
-                rows.addValue(std::string_view(column.buffer.data() + blockRow_ * static_cast<std::size_t>(column.width),
-                                               static_cast<std::size_t>(indicator)));
+                rows.addValue(std::string_view(
+                    column.buffer.data() + blockRow_ * static_cast<std::size_t>(column.width),
+                    static_cast<std::size_t>(indicator)));
             }
             rows.endRow();
             ++handed;

@@ -23,6 +23,9 @@ struct StatementContext {
     SQLHDBC dbc = SQL_NULL_HDBC;
     /// SQL_GETDATA_EXTENSIONS of the driver.
     SQLUINTEGER getDataExtensions = 0;
+    /// Whether the driver has SQLSetPos, which with SQL_GD_BLOCK lets a value of a fetched
+    /// row array that did not fit its buffer be read again.
+    bool hasSetPos = false;
 };
 
 class OdbcCursor final : public Cursor {
@@ -37,6 +40,10 @@ public:
     /// Frees the statement now (the session closes under it); fetch then finds no rows.
     void release();
 
+    /// RowArrays: many rows per fetch into bound buffers; a value longer than its buffer is
+    /// read again (recoverable_) or cannot occur (every column of bounded size).
+    /// BoundRows: one row per fetch into bound buffers, longer values read by SQLGetData.
+    /// ValueByValue: SQLGetData for every value.
     enum class Mode { RowArrays, BoundRows, ValueByValue };
     Mode mode() const { return mode_; }
 
@@ -45,7 +52,7 @@ private:
         SQLSMALLINT sqlType = 0;
         SQLULEN size = 0;
         SQLSMALLINT cType = SQL_C_CHAR;
-        SQLLEN width = 0;  ///< bytes per value in the bound buffer (with the terminator)
+        SQLLEN width = 0; ///< bytes per value in the bound buffer (with the terminator)
         std::vector<char> buffer;
         std::vector<SQLLEN> indicators;
     };
@@ -56,6 +63,8 @@ private:
     bool fetchValues(RowStore& rows, std::size_t maxRows);
     /// Reads one value whole with SQLGetData; false when it is NULL.
     bool readValue(SQLUSMALLINT column, SQLSMALLINT cType, std::string& value);
+    /// A value that did not fit its bound buffer, read whole.
+    bool readLongValue(std::size_t row, std::size_t column, std::string& value);
     [[noreturn]] void fail(const char* call, SQLRETURN rc) const;
 
     StatementContext context_;
@@ -64,6 +73,7 @@ private:
     std::vector<Field> fields_;
     std::vector<Column> columns_;
     Mode mode_ = Mode::ValueByValue;
+    bool recoverable_ = false;
     std::size_t rowsPerFetch_ = 1;
     std::vector<SQLUSMALLINT> rowStatus_;
     SQLULEN rowsFetched_ = 0;

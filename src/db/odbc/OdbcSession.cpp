@@ -16,7 +16,7 @@ namespace {
 // The first two numbers of a version text ("15.00.0018", "10.11.19-MariaDB", "0.9998").
 Version parseVersion(const std::string& text)
 {
-    unsigned long numbers[2] = {0, 0};
+    unsigned long numbers[2] = { 0, 0 };
     std::size_t found = 0;
     for (std::size_t i = 0; i < text.size() && found < 2;) {
         if (!std::isdigit(static_cast<unsigned char>(text[i]))) {
@@ -35,13 +35,16 @@ Version parseVersion(const std::string& text)
             ++end;
         i = end;
     }
-    return {static_cast<std::uint16_t>(numbers[0]), static_cast<std::uint16_t>(numbers[1])};
+    return { static_cast<std::uint16_t>(numbers[0]), static_cast<std::uint16_t>(numbers[1]) };
 }
 
 class OdbcSession final : public Session {
 public:
-    OdbcSession(std::shared_ptr<const odbc::OdbcApi> api, const ConnectTarget& target, const ConnectParams& params)
-        : api_(std::move(api)), env_(*api_), dbc_(env_)
+    OdbcSession(
+        std::shared_ptr<const odbc::OdbcApi> api, const ConnectTarget& target, const ConnectParams& params)
+        : api_(std::move(api))
+        , env_(*api_)
+        , dbc_(env_)
     {
         dbc_.setLoginTimeout(params.connectTimeoutSeconds);
         try {
@@ -56,7 +59,11 @@ public:
         context_.active = std::make_shared<OdbcCursor*>(nullptr);
         context_.dbc = dbc_.handle();
         api_->SQLGetInfo(dbc_.handle(), SQL_GETDATA_EXTENSIONS, &context_.getDataExtensions,
-                         sizeof context_.getDataExtensions, nullptr);
+            sizeof context_.getDataExtensions, nullptr);
+        SQLUSMALLINT setPos = SQL_FALSE;
+        if (api_->SQLGetFunctions.resolved() && api_->SQLSetPos.resolved()
+            && odbc::succeeded(api_->SQLGetFunctions(dbc_.handle(), SQL_API_SQLSETPOS, &setPos)))
+            context_.hasSetPos = setPos == SQL_TRUE;
     }
 
     ~OdbcSession() override
@@ -187,7 +194,7 @@ private:
         // The text is used as given: no escape-clause scanning by the driver.
         api_->SQLSetStmtAttr(stmt, SQL_ATTR_NOSCAN, reinterpret_cast<SQLPOINTER>(SQL_NOSCAN_ON), 0);
         rc = api_->SQLExecDirect(stmt, reinterpret_cast<SQLCHAR*>(const_cast<char*>(sql.data())),
-                                 static_cast<SQLINTEGER>(sql.size()));
+            static_cast<SQLINTEGER>(sql.size()));
         // A searched UPDATE or DELETE that touches no row answers SQL_NO_DATA: not a failure.
         if (!odbc::succeeded(rc) && rc != SQL_NO_DATA)
             failStatement(stmt, "SQLExecDirect", rc);
@@ -203,8 +210,7 @@ private:
 
     void setAutocommit(bool on)
     {
-        const SQLRETURN rc = api_->SQLSetConnectAttr(
-            dbc_.handle(), SQL_ATTR_AUTOCOMMIT,
+        const SQLRETURN rc = api_->SQLSetConnectAttr(dbc_.handle(), SQL_ATTR_AUTOCOMMIT,
             reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(on ? SQL_AUTOCOMMIT_ON : SQL_AUTOCOMMIT_OFF)),
             SQL_IS_UINTEGER);
         if (!odbc::succeeded(rc))

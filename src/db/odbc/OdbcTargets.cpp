@@ -22,12 +22,13 @@ std::string lower(std::string text)
 
 bool mentions(const InstalledDriver& driver, const char* word)
 {
-    return lower(driver.name).find(word) != std::string::npos || lower(driver.file).find(word) != std::string::npos;
+    return lower(driver.name).find(word) != std::string::npos
+        || lower(driver.file).find(word) != std::string::npos;
 }
 
 // The first installed driver that one of the tests accepts, tried in order of preference.
 const InstalledDriver* pick(const std::vector<InstalledDriver>& drivers,
-                            std::initializer_list<bool (*)(const InstalledDriver&)> preferences)
+    std::initializer_list<bool (*)(const InstalledDriver&)> preferences)
 {
     for (auto accepts : preferences) {
         const auto found = std::find_if(drivers.begin(), drivers.end(), accepts);
@@ -62,8 +63,8 @@ ConnectTarget tdsTarget(const InstalledDriver& driver, const std::string& remote
     if (remote.find('=') != std::string::npos) {
         const odbc::Attributes given = odbc::parseConnectionString(remote);
         if (odbc::findAttribute(given, "DRIVER") || odbc::findAttribute(given, "DSN"))
-            return {{}, remote};
-        return {{}, driverPart + ";" + remote};
+            return { {}, remote };
+        return { {}, driverPart + ";" + remote };
     }
     std::string server = remote;
     std::string database;
@@ -78,15 +79,15 @@ ConnectTarget tdsTarget(const InstalledDriver& driver, const std::string& remote
             port = server.substr(comma + 1);
             server.resize(comma);
         }
-        attributes.push_back({"Server", server});
-        attributes.push_back({"Port", port.empty() ? (sybase ? "5000" : "1433") : port});
-        attributes.push_back({"TDS_Version", sybase ? "5.0" : "7.4"});
+        attributes.push_back({ "Server", server });
+        attributes.push_back({ "Port", port.empty() ? (sybase ? "5000" : "1433") : port });
+        attributes.push_back({ "TDS_Version", sybase ? "5.0" : "7.4" });
     } else {
-        attributes.push_back({"Server", server});
+        attributes.push_back({ "Server", server });
     }
     if (!database.empty())
-        attributes.push_back({"Database", database});
-    return {{}, driverPart + ";" + odbc::joinConnectionString(attributes)};
+        attributes.push_back({ "Database", database });
+    return { {}, driverPart + ";" + odbc::joinConnectionString(attributes) };
 }
 
 } // namespace
@@ -98,12 +99,12 @@ std::shared_ptr<const odbc::OdbcApi> loadClient(ServerType type, const ConnectPa
     const std::string file = !params.clientLibrary.empty() ? params.clientLibrary
         : db2                                              ? std::string(kDb2Library)
                                                            : odbc::defaultLibraryNames().manager;
-    api->load({{}, file});
+    api->load({ {}, file });
     if (api->managerLoaded())
         return api;
     if (db2)
         throw Error("IBM's DB2 CLI library " + file + " cannot be loaded (" + api->loadError(false)
-                    + "); install the IBM Data Server Driver for ODBC and CLI so that " + file + " can be found");
+            + "); install the IBM Data Server Driver for ODBC and CLI so that " + file + " can be found");
     throw Error("Cannot connect: " + api->missingLibraryMessage(false));
 }
 
@@ -117,16 +118,17 @@ std::vector<InstalledDriver> installedDrivers(const odbc::OdbcApi& api)
         SQLCHAR attributes[4096] = {};
         SQLSMALLINT nameLength = 0;
         SQLSMALLINT attributesLength = 0;
-        const SQLRETURN rc = api.SQLDrivers(env.handle(), direction, name, sizeof name, &nameLength, attributes,
-                                            sizeof attributes, &attributesLength);
+        const SQLRETURN rc = api.SQLDrivers(env.handle(), direction, name, sizeof name, &nameLength,
+            attributes, sizeof attributes, &attributesLength);
         if (!odbc::succeeded(rc))
             break;
         direction = SQL_FETCH_NEXT;
-        InstalledDriver driver{reinterpret_cast<const char*>(name), {}};
+        InstalledDriver driver { reinterpret_cast<const char*>(name), {} };
         // The attributes are "key=value" texts, each ended by a NUL, the list by another.
         const char* at = reinterpret_cast<const char*>(attributes);
-        const char* end = at + std::min<std::size_t>(static_cast<std::size_t>(std::max<SQLSMALLINT>(attributesLength, 0)),
-                                                     sizeof attributes);
+        const char* end = at
+            + std::min<std::size_t>(
+                static_cast<std::size_t>(std::max<SQLSMALLINT>(attributesLength, 0)), sizeof attributes);
         while (at < end && *at) {
             const std::string pair(at);
             if (odbc::sameKey(pair.substr(0, pair.find('=')), "Driver"))
@@ -143,34 +145,37 @@ ConnectTarget connectTarget(const odbc::OdbcApi& api, ServerType type, const Con
     const std::string& remote = params.remote;
     switch (type) {
     case ServerType::Odbc:
-        return {remote, {}};
+        return { remote, {} };
     case ServerType::Ado:
-        return {{}, remote};
+        return { {}, remote };
     case ServerType::Db2:
         // The CLI library knows the catalogued database aliases itself.
         if (remote.find('=') != std::string::npos)
-            return {{}, remote};
-        return {remote, {}};
+            return { {}, remote };
+        return { remote, {} };
     case ServerType::SqlServer:
     case ServerType::Sybase: {
         const bool sybase = type == ServerType::Sybase;
         const std::vector<InstalledDriver> drivers = installedDrivers(api);
-        const InstalledDriver* driver
-            = sybase ? pick(drivers, {isSybaseDriver, isFreeTds}) : pick(drivers, {isMicrosoftSqlServerDriver, isFreeTds});
+        const InstalledDriver* driver = sybase ? pick(drivers, { isSybaseDriver, isFreeTds })
+                                               : pick(drivers, { isMicrosoftSqlServerDriver, isFreeTds });
         if (!driver)
-            throw Error(sybase ? "No ODBC driver for Sybase is installed: install the Debian package tdsodbc (FreeTDS)"
-                               : "No ODBC driver for MS SQL is installed: install the Debian package tdsodbc "
-                                 "(FreeTDS) or Microsoft's ODBC Driver for SQL Server");
+            throw Error(sybase
+                    ? "No ODBC driver for Sybase is installed: install the Debian package tdsodbc (FreeTDS)"
+                    : "No ODBC driver for MS SQL is installed: install the Debian package tdsodbc "
+                      "(FreeTDS) or Microsoft's ODBC Driver for SQL Server");
         return tdsTarget(*driver, remote, sybase);
     }
     case ServerType::Oracle: {
-        const InstalledDriver* driver = pick(installedDrivers(api), {isOracleDriver});
+        const InstalledDriver* driver = pick(installedDrivers(api), { isOracleDriver });
         if (!driver)
-            throw Error("No Oracle ODBC driver is installed: install Oracle Instant Client with its ODBC package "
-                        "and register its driver (libsqora) in odbcinst.ini");
+            throw Error(
+                "No Oracle ODBC driver is installed: install Oracle Instant Client with its ODBC package "
+                "and register its driver (libsqora) in odbcinst.ini");
         if (remote.find('=') != std::string::npos)
-            return {{}, remote};
-        return {{}, "DRIVER=" + odbc::bracedValue(driver->name, true) + ";DBQ=" + odbc::bracedValue(remote)};
+            return { {}, remote };
+        return { {},
+            "DRIVER=" + odbc::bracedValue(driver->name, true) + ";DBQ=" + odbc::bracedValue(remote) };
     }
     default:
         throw Error("The ODBC backend does not serve this server kind");

@@ -17,8 +17,8 @@ class OdbcApi;
 namespace db::odbcbackend {
 
 struct ConnectTarget {
-    std::string dataSource;        ///< SQLConnect to this data source, or
-    std::string connectionString;  ///< SQLDriverConnect with this (the login is added to it)
+    std::string dataSource; ///< SQLConnect to this data source, or
+    std::string connectionString; ///< SQLDriverConnect with this (the login is added to it)
 };
 
 /// An installed driver as the driver manager lists it.

@@ -93,17 +93,12 @@ std::vector<DiagnosticRecord> diagnosticRecords(const OdbcApi& api, SQLSMALLINT 
     for (SQLSMALLINT number = 1;; ++number) {
         SQLCHAR state[6] = {};
         SQLINTEGER nativeError = 0;
-        std::string message(512, '\0');
+        // Room for a whole message at once: some drivers (psqlODBC) hand out what does not fit
+        // as further records instead of reporting its length.
+        std::string message(32767, '\0');
         SQLSMALLINT length = 0;
-        SQLRETURN rc = api.SQLGetDiagRec(handleType, handle, number, state, &nativeError,
+        const SQLRETURN rc = api.SQLGetDiagRec(handleType, handle, number, state, &nativeError,
             reinterpret_cast<SQLCHAR*>(message.data()), static_cast<SQLSMALLINT>(message.size()), &length);
-        if (rc == SQL_SUCCESS_WITH_INFO && length >= static_cast<SQLSMALLINT>(message.size())) {
-            // The message did not fit: ask again with room for all of it.
-            message.assign(static_cast<std::size_t>(length) + 1, '\0');
-            rc = api.SQLGetDiagRec(handleType, handle, number, state, &nativeError,
-                reinterpret_cast<SQLCHAR*>(message.data()), static_cast<SQLSMALLINT>(message.size()),
-                &length);
-        }
         if (!succeeded(rc))
             break;
         message.resize(std::min(message.find('\0'), message.size()));

@@ -140,7 +140,8 @@ const Dialect kSqlite {
     .beginText = "BEGIN",
     .wrongPasswordText = nullptr,
     .duplicateKeyText = "UNIQUE constraint failed",
-    .decimalValue = "12345678901234.5678",
+    // SQLite reads a numeric literal as a double before the TEXT column keeps it: 15 digits.
+    .decimalValue = "12345678901234.6",
     .decimalClass = db::FieldClass::Text,
     .dateClass = db::FieldClass::Date,
     .timestampClass = db::FieldClass::DateTime,

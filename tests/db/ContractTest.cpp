@@ -30,6 +30,13 @@ const Backend kBackends[] = {
     {"MariaDB", db::ServerType::MySql, "QUARVEL_MYSQL", &kMySql, "libmariadb3", true, hostPortQuarvel},
     {"Firebird", db::ServerType::Firebird, "QUARVEL_FB", &kFirebird, "libfbclient2", true, firebirdAtPort},
     {"Interbase", db::ServerType::Interbase, "QUARVEL_FB", &kFirebird, "libfbclient2", true, firebirdAtPort},
+    {"SqliteViaOdbc", db::ServerType::Odbc, "QUARVEL_ODBC_SQLITE", &kSqlite, "unixodbc", false, nullptr},
+    {"PostgreSQLViaOdbc", db::ServerType::Odbc, "QUARVEL_ODBC_PG", &kPostgres, "unixodbc", false, nullptr},
+    {"MariaDBViaOdbc", db::ServerType::Odbc, "QUARVEL_ODBC_MYSQL", &kMySql, "unixodbc", false, nullptr},
+    {"ConnectionString", db::ServerType::Ado, "QUARVEL_ODBC_STRING", &kPostgres, "unixodbc", false,
+     [](int port) {
+         return "DRIVER={PostgreSQL Unicode};Servername=127.0.0.1;Port=" + std::to_string(port) + ";Database=quarvel";
+     }},
 };
 // clang-format on
 
@@ -69,6 +76,13 @@ protected:
 
     void SetUp() override
     {
+        // The ODBC data sources of the test servers live in a driver-manager configuration of
+        // their own (scripts/test-servers.d/odbc).
+        const std::string odbcFolder = testsupport::testServerValue("QUARVEL", "ODBCSYSINI");
+        if (!odbcFolder.empty()) {
+            setenv("ODBCSYSINI", odbcFolder.c_str(), 1);
+            setenv("ODBCINI", testsupport::testServerValue("QUARVEL", "ODBCINI").c_str(), 1);
+        }
         server_ = testsupport::testServer(backend().envPrefix);
         if (!server_.missing.empty())
             GTEST_FAIL() << server_.missing;

@@ -171,8 +171,7 @@ void OdbcCursor::describe()
         mode_ = Mode::ValueByValue;
         return;
     }
-    const bool blockGetData = (context_.getDataExtensions & SQL_GD_BLOCK) && context_.hasSetPos;
-    if (allBounded || blockGetData)
+    if (allBounded || context_.positionedGetData)
         mode_ = Mode::RowArrays;
     else if (context_.getDataExtensions & SQL_GD_BOUND)
         mode_ = Mode::BoundRows;
@@ -248,6 +247,7 @@ bool OdbcCursor::readValue(SQLUSMALLINT column, SQLSMALLINT cType, std::string& 
 
 bool OdbcCursor::readLongValue(std::size_t row, std::size_t column, std::string& value)
 {
+    const Column& bound = columns_[column];
     if (mode_ == Mode::RowArrays) {
         // Row arrays of bounded columns never get here unless a driver under-reports a size:
         // that is an error, not a value silently cut.
@@ -261,7 +261,16 @@ bool OdbcCursor::readLongValue(std::size_t row, std::size_t column, std::string&
                 fail("SQLSetPos", rc);
         }
     }
-    return readValue(static_cast<SQLUSMALLINT>(column + 1), columns_[column].cType, value);
+    if (!readValue(static_cast<SQLUSMALLINT>(column + 1), bound.cType, value))
+        return false;
+    // What was read again must be the value whose start is in the buffer, never another row's.
+    // (The length a driver gives for a long value is not trusted: SQLite's wraps.)
+    const std::size_t kept = static_cast<std::size_t>(bound.width - (bound.cType == SQL_C_BINARY ? 0 : 1));
+    const std::string_view start(bound.buffer.data() + row * static_cast<std::size_t>(bound.width), kept);
+    if (value.size() < kept || value.compare(0, kept, start) != 0)
+        throw Error("The ODBC driver gave back another value when column " + fields_[column].name
+            + " was read again");
+    return true;
 }
 
 bool OdbcCursor::fetch(RowStore& rows, std::size_t maxRows)

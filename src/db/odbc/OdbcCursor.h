@@ -23,9 +23,9 @@ struct StatementContext {
     SQLHDBC dbc = SQL_NULL_HDBC;
     /// SQL_GETDATA_EXTENSIONS of the driver.
     SQLUINTEGER getDataExtensions = 0;
-    /// Whether the driver has SQLSetPos, which with SQL_GD_BLOCK lets a value of a fetched
-    /// row array that did not fit its buffer be read again.
-    bool hasSetPos = false;
+    /// Whether a value of a fetched row array that did not fit its buffer can be read again
+    /// (SQLSetPos to its row, then SQLGetData).
+    bool positionedGetData = false;
 };
 
 class OdbcCursor final : public Cursor {

@@ -1,10 +1,13 @@
 #include "db/Backends.h"
+#include "db/Connection.h"
+#include "db/SessionSupport.h"
 #include "db/odbc/OdbcCursor.h"
 #include "db/odbc/OdbcTargets.h"
 #include "odbc/ConnectionString.h"
 #include "odbc/OdbcError.h"
 #include "odbc/OdbcHandles.h"
 
+#include <algorithm>
 #include <cctype>
 
 namespace db {
@@ -60,10 +63,7 @@ public:
         context_.dbc = dbc_.handle();
         api_->SQLGetInfo(dbc_.handle(), SQL_GETDATA_EXTENSIONS, &context_.getDataExtensions,
             sizeof context_.getDataExtensions, nullptr);
-        SQLUSMALLINT setPos = SQL_FALSE;
-        if (api_->SQLGetFunctions.resolved() && api_->SQLSetPos.resolved()
-            && odbc::succeeded(api_->SQLGetFunctions(dbc_.handle(), SQL_API_SQLSETPOS, &setPos)))
-            context_.hasSetPos = setPos == SQL_TRUE;
+        context_.positionedGetData = canReadRowArraysAgain();
     }
 
     ~OdbcSession() override
@@ -98,7 +98,7 @@ public:
     {
         requireConnected();
         if (inTransaction_)
-            throw Error("A transaction is already open");
+            throw Error(Connection::kTransactionActive);
         setAutocommit(false);
         inTransaction_ = true;
     }
@@ -121,6 +121,12 @@ public:
                 break;
             if (!odbc::succeeded(rc))
                 failStatement(stmt, "SQLMoreResults", rc);
+        }
+        SQLSMALLINT columns = 0;
+        api_->SQLNumResultCols(stmt, &columns);
+        if (columns == 0) {
+            api_->SQLFreeHandle(SQL_HANDLE_STMT, stmt);
+            return std::make_unique<EmptyCursor>();
         }
         auto cursor = std::make_unique<OdbcCursor>(context_, stmt);
         *context_.active = cursor.get();
@@ -167,10 +173,27 @@ public:
     }
 
 private:
+    // Row arrays with values longer than their buffer need SQLSetPos and SQLGetData on the
+    // fetched rows (SQL_GD_BLOCK). MariaDB Connector/ODBC 3.1 claims both but reads another
+    // row, so only psqlODBC, which does it right, gets row arrays for such results; every
+    // other driver fetches them row by row.
+    bool canReadRowArraysAgain() const
+    {
+        SQLUSMALLINT setPos = SQL_FALSE;
+        if (!(context_.getDataExtensions & SQL_GD_BLOCK) || !api_->SQLSetPos.resolved()
+            || !odbc::succeeded(api_->SQLGetFunctions(dbc_.handle(), SQL_API_SQLSETPOS, &setPos))
+            || setPos != SQL_TRUE)
+            return false;
+        std::string driver = dbc_.infoText(SQL_DRIVER_NAME);
+        std::transform(
+            driver.begin(), driver.end(), driver.begin(), [](unsigned char c) { return std::tolower(c); });
+        return driver.find("psqlodbc") != std::string::npos;
+    }
+
     void requireConnected() const
     {
         if (!dbc_.isConnected())
-            throw Error("Not connected");
+            throw Error(Connection::kNotConnected);
     }
 
     // The dataset ends its cursor before the next statement; should one still be open, it is
@@ -221,7 +244,7 @@ private:
     {
         requireConnected();
         if (!inTransaction_)
-            throw Error("No transaction is open");
+            throw Error(Connection::kNoTransaction);
         const SQLRETURN rc = api_->SQLEndTran(SQL_HANDLE_DBC, dbc_.handle(), completion);
         if (!odbc::succeeded(rc))
             throw Error(odbc::failureText(*api_, SQL_HANDLE_DBC, dbc_.handle(), "SQLEndTran", rc));

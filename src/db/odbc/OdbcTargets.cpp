@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <map>
+#include <mutex>
 
 namespace db::odbcbackend {
 
@@ -94,18 +96,29 @@ ConnectTarget tdsTarget(const InstalledDriver& driver, const std::string& remote
 
 std::shared_ptr<const odbc::OdbcApi> loadClient(ServerType type, const ConnectParams& params)
 {
-    auto api = std::make_shared<odbc::OdbcApi>();
     const bool db2 = type == ServerType::Db2;
     const std::string file = !params.clientLibrary.empty() ? params.clientLibrary
         : db2                                              ? std::string(kDb2Library)
                                                            : odbc::defaultLibraryNames().manager;
-    api->load({ {}, file });
-    if (api->managerLoaded())
-        return api;
-    if (db2)
-        throw Error("IBM's DB2 CLI library " + file + " cannot be loaded (" + api->loadError(false)
-            + "); install the IBM Data Server Driver for ODBC and CLI so that " + file + " can be found");
-    throw Error("Cannot connect: " + api->missingLibraryMessage(false));
+    // A library once loaded stays for the rest of the process, as every client library does:
+    // drivers keep threads and caches that must not lose their code under them.
+    static std::mutex mutex;
+    static std::map<std::string, std::shared_ptr<const odbc::OdbcApi>> loaded;
+    const std::lock_guard lock(mutex);
+    if (const auto found = loaded.find(file); found != loaded.end())
+        return found->second;
+    auto api = std::make_shared<odbc::OdbcApi>();
+    // The installer library comes along: the drivers use it, and it then stays loaded with the
+    // driver manager, whatever the drivers do.
+    api->load({ db2 ? std::string() : odbc::defaultLibraryNames().installer, file });
+    if (!api->managerLoaded()) {
+        if (db2)
+            throw Error("IBM's DB2 CLI library " + file + " cannot be loaded (" + api->loadError(false)
+                + "); install the IBM Data Server Driver for ODBC and CLI so that " + file + " can be found");
+        throw Error("Cannot connect: " + api->missingLibraryMessage(false));
+    }
+    loaded.emplace(file, api);
+    return api;
 }
 
 std::vector<InstalledDriver> installedDrivers(const odbc::OdbcApi& api)

@@ -8,78 +8,51 @@ namespace db::odbcbackend {
 
 namespace {
 
-FieldClass classOf(SQLSMALLINT sqlType)
-{
-    switch (sqlType) {
-    case SQL_BIT:
-        return FieldClass::Boolean;
-    case SQL_TINYINT:
-    case SQL_SMALLINT:
-    case SQL_INTEGER:
-    case SQL_BIGINT:
-        return FieldClass::Integer;
-    case SQL_DECIMAL:
-    case SQL_NUMERIC:
-        return FieldClass::Decimal;
-    case SQL_REAL:
-    case SQL_FLOAT:
-    case SQL_DOUBLE:
-        return FieldClass::Float;
-    case SQL_TYPE_DATE:
-    case SQL_DATE:
-        return FieldClass::Date;
-    case SQL_TYPE_TIME:
-    case SQL_TIME:
-        return FieldClass::Time;
-    case SQL_TYPE_TIMESTAMP:
-    case SQL_TIMESTAMP:
-        return FieldClass::DateTime;
-    case SQL_BINARY:
-    case SQL_VARBINARY:
-    case SQL_LONGVARBINARY:
-        return FieldClass::Binary;
-    case SQL_CHAR:
-    case SQL_VARCHAR:
-    case SQL_LONGVARCHAR:
-    case SQL_WCHAR:
-    case SQL_WVARCHAR:
-    case SQL_WLONGVARCHAR:
-        return FieldClass::Text;
-    default:
-        return FieldClass::Other;
-    }
-}
+// How each SQL type is classed, and the bytes its value takes as text (sign, point,
+// exponent, fraction and terminator included): 0 where the text has no bound that a driver
+// can be trusted on (texts, decimals, binary data).
+struct TypeInfo {
+    SQLSMALLINT sqlType;
+    FieldClass fieldClass;
+    SQLLEN textWidth;
+};
 
-// The bytes a value of a fixed-size type takes as text (sign, point, exponent, fraction and
-// terminator included), or 0 when its text has no bound that the driver can be trusted on.
-SQLLEN boundedTextWidth(SQLSMALLINT sqlType, SQLULEN size)
+const TypeInfo kTypes[] = {
+    { SQL_BIT, FieldClass::Boolean, 8 },
+    { SQL_TINYINT, FieldClass::Integer, 24 },
+    { SQL_SMALLINT, FieldClass::Integer, 24 },
+    { SQL_INTEGER, FieldClass::Integer, 24 },
+    { SQL_BIGINT, FieldClass::Integer, 24 },
+    { SQL_DECIMAL, FieldClass::Decimal, 0 },
+    { SQL_NUMERIC, FieldClass::Decimal, 0 },
+    { SQL_REAL, FieldClass::Float, 48 },
+    { SQL_FLOAT, FieldClass::Float, 48 },
+    { SQL_DOUBLE, FieldClass::Float, 48 },
+    { SQL_TYPE_DATE, FieldClass::Date, 32 },
+    { SQL_DATE, FieldClass::Date, 32 },
+    { SQL_TYPE_TIME, FieldClass::Time, 48 },
+    { SQL_TIME, FieldClass::Time, 48 },
+    { SQL_TYPE_TIMESTAMP, FieldClass::DateTime, 48 },
+    { SQL_TIMESTAMP, FieldClass::DateTime, 48 },
+    { SQL_BINARY, FieldClass::Binary, 0 },
+    { SQL_VARBINARY, FieldClass::Binary, 0 },
+    { SQL_LONGVARBINARY, FieldClass::Binary, 0 },
+    { SQL_CHAR, FieldClass::Text, 0 },
+    { SQL_VARCHAR, FieldClass::Text, 0 },
+    { SQL_LONGVARCHAR, FieldClass::Text, 0 },
+    { SQL_WCHAR, FieldClass::Text, 0 },
+    { SQL_WVARCHAR, FieldClass::Text, 0 },
+    { SQL_WLONGVARCHAR, FieldClass::Text, 0 },
+    { SQL_GUID, FieldClass::Other, 40 },
+};
+
+TypeInfo typeInfo(SQLSMALLINT sqlType)
 {
-    switch (sqlType) {
-    case SQL_BIT:
-        return 8;
-    case SQL_TINYINT:
-    case SQL_SMALLINT:
-    case SQL_INTEGER:
-    case SQL_BIGINT:
-        return 24;
-    case SQL_REAL:
-    case SQL_FLOAT:
-    case SQL_DOUBLE:
-        return 48;
-    case SQL_TYPE_DATE:
-    case SQL_DATE:
-        return 32;
-    case SQL_TYPE_TIME:
-    case SQL_TIME:
-    case SQL_TYPE_TIMESTAMP:
-    case SQL_TIMESTAMP:
-        return 48;
-    case SQL_GUID:
-        return 40;
-    default:
-        (void)size;
-        return 0;
+    for (const TypeInfo& info : kTypes) {
+        if (info.sqlType == sqlType)
+            return info;
     }
+    return { sqlType, FieldClass::Other, 0 };
 }
 
 bool isBinary(SQLSMALLINT sqlType)
@@ -160,10 +133,10 @@ void OdbcCursor::describe()
         if (!odbc::succeeded(rc))
             fail("SQLDescribeCol", rc);
         name.resize(std::min(name.find('\0'), name.size()));
-        fields_[static_cast<std::size_t>(i)] = { std::move(name), classOf(column.sqlType) };
+        fields_[static_cast<std::size_t>(i)] = { std::move(name), typeInfo(column.sqlType).fieldClass };
 
         column.cType = isBinary(column.sqlType) ? SQL_C_BINARY : SQL_C_CHAR;
-        column.width = boundedTextWidth(column.sqlType, column.size);
+        column.width = typeInfo(column.sqlType).textWidth;
         if (column.width == 0)
             allBounded = false;
     }
@@ -280,16 +253,23 @@ bool OdbcCursor::fetch(RowStore& rows, std::size_t maxRows)
     return mode_ == Mode::ValueByValue ? fetchValues(rows, maxRows) : fetchBlock(rows, maxRows);
 }
 
+bool OdbcCursor::fetchNext()
+{
+    const SQLRETURN rc = api_.SQLFetch(stmt_);
+    if (rc == SQL_NO_DATA) {
+        release();
+        return false;
+    }
+    if (!odbc::succeeded(rc))
+        fail("SQLFetch", rc);
+    return true;
+}
+
 bool OdbcCursor::fetchValues(RowStore& rows, std::size_t maxRows)
 {
     for (std::size_t n = 0; n < maxRows; ++n) {
-        const SQLRETURN rc = api_.SQLFetch(stmt_);
-        if (rc == SQL_NO_DATA) {
-            release();
+        if (!fetchNext())
             return false;
-        }
-        if (!odbc::succeeded(rc))
-            fail("SQLFetch", rc);
         rows.beginRow();
         for (std::size_t i = 0; i < columns_.size(); ++i) {
             if (readValue(static_cast<SQLUSMALLINT>(i + 1), columns_[i].cType, scratch_))
@@ -308,13 +288,8 @@ bool OdbcCursor::fetchBlock(RowStore& rows, std::size_t maxRows)
     while (handed < maxRows) {
         if (blockRow_ == blockRows_) {
             rowsFetched_ = 0;
-            const SQLRETURN rc = api_.SQLFetch(stmt_);
-            if (rc == SQL_NO_DATA) {
-                release();
+            if (!fetchNext())
                 return false;
-            }
-            if (!odbc::succeeded(rc))
-                fail("SQLFetch", rc);
             blockRows_ = rowsPerFetch_ > 1 ? static_cast<std::size_t>(rowsFetched_) : 1;
             blockRow_ = 0;
             if (blockRows_ == 0) {

@@ -60,6 +60,8 @@ private:
     void describe();
     void bind(std::size_t rowsPerFetch);
     bool fetchBlock(RowStore& rows, std::size_t maxRows);
+    /// The next row or row array; false (and the statement freed) at the end.
+    bool fetchNext();
     bool fetchValues(RowStore& rows, std::size_t maxRows);
     /// Reads one value whole with SQLGetData; false when it is NULL.
     bool readValue(SQLUSMALLINT column, SQLSMALLINT cType, std::string& value);

@@ -71,6 +71,14 @@ const Server kServers[] = {
      "12.50",
      "SELECT 'alpha' AS first_col, 'beta' AS second_col, E'line one\\r\\nline two\\r\\nline three' AS third_col",
      "SELECT '\\x6162006364'::bytea AS with_nul, 'after' AS next_col"},
+    {"SqliteViaOdbc", db::ServerType::Odbc, "QUARVEL_ODBC_SQLITE", true,
+     "SELECT 42 AS int_col, NULL AS null_col, 'plain' AS text_col, replace(hex(zeroblob(50000)), '0', 'x') AS long_col,"
+     " X'00FF41' AS bytes_col, 12.50 AS num_col, '2024-02-29' AS date_col,"
+     " 'one' || char(13, 10) || 'two' AS lines_col, 'gr\u00fc\u00df' AS utf8_col, 7 AS \"Mixed Case\"",
+     "12.5",
+     "SELECT 'alpha' AS first_col, 'beta' AS second_col,"
+     " 'line one' || char(13, 10) || 'line two' || char(13, 10) || 'line three' AS third_col",
+     "SELECT X'6162006364' AS with_nul, 'after' AS next_col"},
 };
 // clang-format on
 

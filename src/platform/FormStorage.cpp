@@ -97,9 +97,13 @@ void FormStorage::restorePlacement()
     if (!normPos)
         return; // first run: the system places the window
     const auto edges = toInts("NormPos", *normPos, 4);
-    const QRect rect(QPoint(edges[0], edges[1]), QPoint(edges[2] - 1, edges[3] - 1));
-    if (rect.width() <= 0 || rect.height() <= 0)
+    // Edges from a damaged file may lie anywhere in the int range: the size is computed wide,
+    // so no edge pair can overflow into a rectangle that looks sound.
+    const long long width = static_cast<long long>(edges[2]) - edges[0];
+    const long long height = static_cast<long long>(edges[3]) - edges[1];
+    if (width <= 0 || height <= 0 || width > QWIDGETSIZE_MAX || height > QWIDGETSIZE_MAX)
         throw Error("Invalid stored value NormPos = \"" + *normPos + "\"");
+    const QRect rect(edges[0], edges[1], static_cast<int>(width), static_cast<int>(height));
     form_.setGeometry(onSomeScreen(rect));
 
     // A window that was minimised comes back normal: starting as an icon only hides it.
@@ -146,7 +150,11 @@ void FormStorage::storeValues()
     store_.write(group_, "Visible", form_.isVisible() ? "1" : "0");
     for (const auto& prop : props_)
         store_.write(group_, prop.name, text(prop.read()));
-    store_.flush();
+    try {
+        store_.flush();
+    } catch (const settings::Error& error) {
+        throw Error(std::string("The window placement could not be saved. ") + error.what());
+    }
 }
 
 } // namespace platform

@@ -15,19 +15,19 @@ QString key(std::string_view group, std::string_view name)
 } // namespace
 
 QSettingsStore::QSettingsStore()
-    : settings_(
-        QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("belvosk"), QStringLiteral("Tandrel"))
+    : settings_(std::make_unique<QSettings>(
+        QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("belvosk"), QStringLiteral("Tandrel")))
 {
 }
 
 QSettingsStore::QSettingsStore(const QString& iniFile)
-    : settings_(iniFile, QSettings::IniFormat)
+    : settings_(std::make_unique<QSettings>(iniFile, QSettings::IniFormat))
 {
 }
 
 std::optional<std::string> QSettingsStore::read(std::string_view group, std::string_view name) const
 {
-    const QVariant value = settings_.value(key(group, name));
+    const QVariant value = settings_->value(key(group, name));
     if (!value.isValid())
         return std::nullopt;
     // An INI line edited by hand to "a,b" reads back as a list; the text is what was meant.
@@ -40,28 +40,49 @@ std::optional<std::string> QSettingsStore::read(std::string_view group, std::str
 
 void QSettingsStore::write(std::string_view group, std::string_view name, std::string_view value)
 {
-    settings_.setValue(
-        key(group, name), QString::fromUtf8(value.data(), static_cast<qsizetype>(value.size())));
+    const QString text = QString::fromUtf8(value.data(), static_cast<qsizetype>(value.size()));
+    settings_->setValue(key(group, name), text);
+    unflushed_[key(group, name)] = text;
 }
 
 void QSettingsStore::flush()
 {
-    settings_.sync();
-    switch (settings_.status()) {
+    settings_->sync();
+    switch (settings_->status()) {
     case QSettings::NoError:
+        unflushed_.clear();
         return;
     case QSettings::AccessError:
-        throw Error("Cannot write the settings to " + location().toStdString());
+        break;
     case QSettings::FormatError:
-        throw Error("The settings file " + location().toStdString() + " is damaged and was not written");
+        // The file held text that is no settings file. QSettings writes over it all the same,
+        // but its status stays at FormatError for good and hides whether that write went
+        // through, so the file itself is asked. A fresh QSettings drops the stale status.
+        if (fileHoldsUnflushed()) {
+            settings_ = std::make_unique<QSettings>(settings_->fileName(), settings_->format());
+            unflushed_.clear();
+            return;
+        }
+        break;
     }
+    throw Error("Cannot write the file " + location().toStdString());
+}
+
+bool QSettingsStore::fileHoldsUnflushed() const
+{
+    const QSettings file(settings_->fileName(), settings_->format());
+    for (const auto& [name, value] : unflushed_) {
+        if (file.value(name).toString() != value)
+            return false;
+    }
+    return file.status() == QSettings::NoError;
 }
 
 void QSettingsStore::refresh()
 {
     // sync() also re-reads the backing file; pending writes go out first, which is harmless
     // because every writer flushes on its own.
-    settings_.sync();
+    settings_->sync();
 }
 
 } // namespace settings

@@ -3,6 +3,8 @@
 #include "settings/KeyValueStore.h"
 
 #include <QSettings>
+#include <map>
+#include <memory>
 
 namespace settings {
 
@@ -19,14 +21,21 @@ public:
 
     std::optional<std::string> read(std::string_view group, std::string_view name) const override;
     void write(std::string_view group, std::string_view name, std::string_view value) override;
+    /// Throws Error "Cannot write the file <path>" when the values did not reach the file.
     void flush() override;
     void refresh() override;
 
     /// The file or registry path, for messages.
-    QString location() const { return settings_.fileName(); }
+    QString location() const { return settings_->fileName(); }
 
 private:
-    mutable QSettings settings_;
+    /// Whether a fresh reader of the file sees every value written since the last flush.
+    bool fileHoldsUnflushed() const;
+
+    std::unique_ptr<QSettings> settings_;
+    // What was written since the last flush, to check the file against when QSettings cannot
+    // tell whether its write went through.
+    std::map<QString, QString> unflushed_;
 };
 
 } // namespace settings

@@ -96,7 +96,11 @@ void TGlobal::Save()
     writeFlag(store_, kConfigGroup, kContAfterErr, Config.ContAfterErr);
     writeFlag(store_, kConfigGroup, kSql2Log, Config.Sql2Log);
     writeFlag(store_, kConfigGroup, kAutoCommit, Config.AutoCommit);
-    store_.flush();
+    try {
+        store_.flush();
+    } catch (const Error& error) {
+        throw Error(std::string("The settings could not be saved. ") + error.what());
+    }
 }
 
 TGlobal& GlobalSettings()

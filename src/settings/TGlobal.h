@@ -44,8 +44,8 @@ public:
     /// Reads only the script settings of the ten kinds (Terminator, UseTerminator,
     /// SpacesRequired, RemoveComments); the flags and the server texts keep their values.
     void LoadScriptSettings();
-    /// Writes all 53 values, changed or not, and flushes the store; throws settings::Error when
-    /// the store cannot be written.
+    /// Writes all 53 values, changed or not, and flushes the store; throws settings::Error
+    /// "The settings could not be saved. <why>" when the store cannot be written.
     void Save();
 
     KeyValueStore& store() const { return store_; }

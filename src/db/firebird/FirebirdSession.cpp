@@ -12,6 +12,7 @@
 #include <firebird/Interface.h>
 
 #include <charconv>
+#include <chrono>
 #include <cstring>
 #include <utility>
 #include <vector>
@@ -673,6 +674,7 @@ std::unique_ptr<Session> openFirebirdSession(ServerType, const ConnectParams& pa
     ThrowStatusWrapper status(master->getStatus());
     IUtil* util = master->getUtilInterface();
     IXpbBuilder* dpb = nullptr;
+    const auto started = std::chrono::steady_clock::now();
     try {
         dpb = util->getXpbBuilder(&status, IXpbBuilder::DPB, nullptr, 0);
         if (!params.user.empty())
@@ -699,10 +701,20 @@ std::unique_ptr<Session> openFirebirdSession(ServerType, const ConnectParams& pa
     } catch (const FbException& e) {
         char text[4096];
         const unsigned n = util->formatStatus(text, sizeof text, e.getStatus());
+        std::string message = trimMessage(std::string(text, std::min<unsigned>(n, sizeof text)).c_str());
+        // A server that takes the connection and then never answers is reported by the client,
+        // once the connect timeout has run out, as "connection rejected by remote interface",
+        // which it did not do; the user is told what happened instead.
+        const ISC_STATUS* errors = e.getStatus()->getErrors();
+        const auto timeout = std::chrono::seconds(params.connectTimeoutSeconds);
+        if (params.connectTimeoutSeconds > 0 && errors[0] == isc_arg_gds && errors[1] == isc_connect_reject
+            && std::chrono::steady_clock::now() - started >= timeout - std::chrono::milliseconds(100))
+            message = "No answer from the server at " + params.remote + " within "
+                + std::to_string(params.connectTimeoutSeconds) + " seconds";
         if (dpb)
             dpb->dispose();
         status.dispose();
-        throw Error(trimMessage(std::string(text, std::min<unsigned>(n, sizeof text)).c_str()));
+        throw Error(message);
     }
 }
 

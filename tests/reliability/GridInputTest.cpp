@@ -1,11 +1,9 @@
 // The result grid over results at the edges of their size, on the PostgreSQL test server: a
 // row with a 10 MB value and a result of 1,000 columns. The grid shows them, paints and
 // scrolls without copying the whole value into a cell, and stays usable.
-#include "db/DataSource.h"
-#include "db/Dataset.h"
 #include "support/ScriptedDialogs.h"
-#include "support/TestConnection.h"
 #include "views/DBGrid.h"
+#include "views/GridFixture.h"
 #include "views/ResultModel.h"
 
 #include <QScrollBar>
@@ -17,41 +15,32 @@ namespace {
 
 constexpr int kTenMegabytes = 10 * 1024 * 1024;
 
-class GridInput : public testing::Test {
+class GridInput : public gridtest::GridTest {
 protected:
     void SetUp() override
     {
-        const testsupport::TestServer server = testsupport::testServer("QUARVEL_PG");
-        if (!server.missing.empty())
-            GTEST_FAIL() << server.missing;
-        connection_ = testsupport::connectTestServer(db::ServerType::PostgreSql, server);
-        dataset_ = std::make_unique<db::Dataset>(*connection_);
-        source_.setDataset(dataset_.get());
+        GridTest::SetUp();
         grid_.resize(800, 400);
-        grid_.setDataSource(&source_);
+        grid_.setDataSource(&source);
         grid_.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&grid_));
     }
 
-    void open(const std::string& sql)
+    void openAndShow(const std::string& sql)
     {
-        dataset_->setSql(sql);
-        dataset_->open();
+        open(sql);
         QCoreApplication::processEvents();
     }
 
     QAbstractItemModel& model() { return *grid_.model(); }
 
     testsupport::ScriptedDialogs dialogs_;
-    std::unique_ptr<db::Connection> connection_;
-    std::unique_ptr<db::Dataset> dataset_;
-    db::DataSource source_;
     views::DBGrid grid_ { dialogs_ };
 };
 
 TEST_F(GridInput, ATenMegabyteValueShowsItsStartAndPaints)
 {
-    open("SELECT n, CASE WHEN n = 2 THEN repeat('0123456789', " + std::to_string(kTenMegabytes / 10)
+    openAndShow("SELECT n, CASE WHEN n = 2 THEN repeat('0123456789', " + std::to_string(kTenMegabytes / 10)
         + ") ELSE 'short' END AS v, repeat('x', 100) AS w FROM generate_series(1, 3) AS s(n)");
     ASSERT_EQ(model().rowCount(), 3);
     const QModelIndex big = model().index(1, 1);
@@ -71,8 +60,8 @@ TEST_F(GridInput, ATenMegabyteValueShowsItsStartAndPaints)
     EXPECT_FALSE(grid_.grab().isNull());
     grid_.horizontalScrollBar()->setValue(grid_.horizontalScrollBar()->maximum());
     EXPECT_FALSE(grid_.grab().isNull());
-    EXPECT_EQ(dataset_->recNo(), 1u);
-    EXPECT_EQ(dataset_->currentCell(1).text.size(), static_cast<std::size_t>(kTenMegabytes));
+    EXPECT_EQ(dataset->recNo(), 1u);
+    EXPECT_EQ(dataset->currentCell(1).text.size(), static_cast<std::size_t>(kTenMegabytes));
     EXPECT_EQ(dialogs_.calls().size(), 0u);
 }
 
@@ -82,7 +71,7 @@ TEST_F(GridInput, AThousandColumnsHaveTheirTitlesAndScrollToTheLast)
     for (int c = 1; c <= 1000; ++c)
         sql += (c > 1 ? ", " : "") + std::to_string(c) + " AS c" + std::to_string(c);
     sql += " FROM generate_series(1, 50)";
-    open(sql);
+    openAndShow(sql);
     ASSERT_EQ(model().columnCount(), 1000);
     EXPECT_EQ(model().rowCount(), 50);
     EXPECT_EQ(model().headerData(0, Qt::Horizontal).toString(), QStringLiteral("c1"));
@@ -95,7 +84,7 @@ TEST_F(GridInput, AThousandColumnsHaveTheirTitlesAndScrollToTheLast)
     EXPECT_FALSE(grid_.grab().isNull());
     EXPECT_TRUE(grid_.viewport()->rect().intersects(grid_.visualRect(last)));
     EXPECT_EQ(model().data(last, Qt::DisplayRole).toString(), QStringLiteral("1000"));
-    EXPECT_EQ(dataset_->recNo(), 49u);
+    EXPECT_EQ(dataset->recNo(), 49u);
     EXPECT_EQ(dialogs_.calls().size(), 0u);
 }
 

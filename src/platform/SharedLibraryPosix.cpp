@@ -1,31 +1,11 @@
-#include "platform/SharedLibrary.h"
+#include "platform/SharedLibrarySystem.h"
 
 #include <dlfcn.h>
-#include <utility>
 
-namespace platform {
+namespace platform::system {
 
-SharedLibrary::SharedLibrary(SharedLibrary&& other) noexcept
-    : fileName_(std::move(other.fileName_)), errorText_(std::move(other.errorText_)),
-      handle_(std::exchange(other.handle_, nullptr))
+void* openLibrary(const std::string& fileName, std::string& errorText)
 {
-}
-
-SharedLibrary& SharedLibrary::operator=(SharedLibrary&& other) noexcept
-{
-    if (this != &other) {
-        unload();
-        fileName_ = std::move(other.fileName_);
-        errorText_ = std::move(other.errorText_);
-        handle_ = std::exchange(other.handle_, nullptr);
-    }
-    return *this;
-}
-
-bool SharedLibrary::load()
-{
-    if (handle_)
-        return true;
     // RTLD_LOCAL keeps one client's symbols from satisfying another's (libpq and the
     // Firebird client both export common names).
     int flags = RTLD_NOW | RTLD_LOCAL;
@@ -33,28 +13,22 @@ bool SharedLibrary::load()
     // Keep unloaded clients mapped so the leak checker can name the library a report is in.
     flags |= RTLD_NODELETE;
 #endif
-    handle_ = dlopen(fileName_.c_str(), flags);
-    if (!handle_) {
+    void* handle = dlopen(fileName.c_str(), flags);
+    if (!handle) {
         const char* reason = dlerror();
-        errorText_ = reason ? reason : "unknown error";
-        return false;
+        errorText = reason ? reason : "unknown error";
     }
-    errorText_.clear();
-    return true;
+    return handle;
 }
 
-bool SharedLibrary::unload()
+bool closeLibrary(void* handle)
 {
-    if (!handle_)
-        return true;
-    const bool freed = dlclose(handle_) == 0;
-    handle_ = nullptr;
-    return freed;
+    return dlclose(handle) == 0;
 }
 
-void* SharedLibrary::symbol(const char* name) const
+void* findSymbol(void* handle, const char* name)
 {
-    return handle_ ? dlsym(handle_, name) : nullptr;
+    return dlsym(handle, name);
 }
 
-} // namespace platform
+} // namespace platform::system

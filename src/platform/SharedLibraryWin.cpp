@@ -1,53 +1,25 @@
-#include "platform/SharedLibrary.h"
+#include "platform/SharedLibrarySystem.h"
 
-#include <utility>
 #include <windows.h>
 
-namespace platform {
+namespace platform::system {
 
-SharedLibrary::SharedLibrary(SharedLibrary&& other) noexcept
-    : fileName_(std::move(other.fileName_)), errorText_(std::move(other.errorText_)),
-      handle_(std::exchange(other.handle_, nullptr))
+void* openLibrary(const std::string& fileName, std::string& errorText)
 {
+    void* handle = reinterpret_cast<void*>(LoadLibraryA(fileName.c_str()));
+    if (!handle)
+        errorText = "error " + std::to_string(GetLastError());
+    return handle;
 }
 
-SharedLibrary& SharedLibrary::operator=(SharedLibrary&& other) noexcept
+bool closeLibrary(void* handle)
 {
-    if (this != &other) {
-        unload();
-        fileName_ = std::move(other.fileName_);
-        errorText_ = std::move(other.errorText_);
-        handle_ = std::exchange(other.handle_, nullptr);
-    }
-    return *this;
+    return FreeLibrary(reinterpret_cast<HMODULE>(handle)) != 0;
 }
 
-bool SharedLibrary::load()
+void* findSymbol(void* handle, const char* name)
 {
-    if (handle_)
-        return true;
-    handle_ = reinterpret_cast<void*>(LoadLibraryA(fileName_.c_str()));
-    if (!handle_) {
-        errorText_ = "error " + std::to_string(GetLastError());
-        return false;
-    }
-    errorText_.clear();
-    return true;
+    return reinterpret_cast<void*>(GetProcAddress(reinterpret_cast<HMODULE>(handle), name));
 }
 
-bool SharedLibrary::unload()
-{
-    if (!handle_)
-        return true;
-    const bool freed = FreeLibrary(reinterpret_cast<HMODULE>(handle_)) != 0;
-    handle_ = nullptr;
-    return freed;
-}
-
-void* SharedLibrary::symbol(const char* name) const
-{
-    return handle_ ? reinterpret_cast<void*>(GetProcAddress(reinterpret_cast<HMODULE>(handle_), name))
-                   : nullptr;
-}
-
-} // namespace platform
+} // namespace platform::system

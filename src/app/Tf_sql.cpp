@@ -2,6 +2,9 @@
 
 #include "help/ApplicationHelp.h"
 #include "help/HtmlHlp.h"
+#include "odbc/OdbcError.h"
+#include "odbc/OdbcLibraries.h"
+#include "odbc/TOdbcEnv.h"
 #include "platform/Dialogs.h"
 #include "platform/ErrorReport.h"
 #include "platform/FormStorage.h"
@@ -16,6 +19,7 @@
 #include <QFrame>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QSignalBlocker>
 #include <QSplitter>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -38,6 +42,10 @@ Tf_sql::Tf_sql(platform::Dialogs& dialogs, QWidget* parent)
     buildLayout();
     connectHandlers();
 
+    // Inactive until FormCreate opens it.
+    OdbcEnv1 = new odbc::TOdbcEnv(this);
+    OdbcEnv1->setObjectName(QStringLiteral("OdbcEnv1"));
+
     FormStorage1
         = new platform::FormStorage(*this, GlobalSettings().store(), "desktop/forms/Main", dialogs_, this);
     FormStorage1->addStoredProp(
@@ -55,7 +63,19 @@ Tf_sql::~Tf_sql()
 
 void Tf_sql::FormCreate()
 {
-    // 1-3. The ODBC libraries, the ODBC environment and the data-source list: the ODBC binding's.
+    // 1. A library that does not load is a warning box, the installer library's first; the
+    // program goes on without it.
+    for (const std::string& warning : odbc::LoadOdbcLibraries())
+        dialogs_.warning(this, QString::fromStdString(warning));
+    // 2. The environment shows its diagnostic records as warning boxes as well.
+    OdbcEnv1->setWarningSink(
+        [this](const std::string& text) { dialogs_.warning(this, QString::fromStdString(text)); });
+    try {
+        OdbcEnv1->Open();
+    } catch (const odbc::Error& error) {
+        dialogs_.warning(this, QString::fromStdString(error.what()));
+    }
+    FillDataSources(); // 3
     // 4-5. The connection name of the connection components: the connection layer's.
     SetConnectedState(false); // 6
     // 7. The kinds in kind order: an item's index is its kind. Filling selects item 0 without
@@ -83,9 +103,23 @@ void Tf_sql::FormDestroy()
 {
     SwitchKind(); // 1: the server text typed last is kept for the current kind
     // 2. Free ScriptSplitter, then History: the execution layer's.
-    // 3-4. Close the ODBC environment and unload the ODBC libraries: the ODBC binding's.
+    OdbcEnv1->Close(); // 3
+    odbc::UnloadOdbcLibraries(); // 4
     // Help windows outlive the main window; they no longer reach its dialogs.
     help::SetHtmlHelpDialogs(nullptr);
+}
+
+void Tf_sql::FillDataSources()
+{
+    QStringList names;
+    for (const std::string& name : OdbcEnv1->DataSourceNames)
+        names << QString::fromStdString(name);
+    std::stable_sort(names.begin(), names.end(),
+        [](const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) < 0; });
+    const QSignalBlocker quiet(cb_datasources);
+    cb_datasources->clear();
+    cb_datasources->addItems(names);
+    cb_datasources->setCurrentIndex(-1);
 }
 
 void Tf_sql::SetConnectedState(bool Value)

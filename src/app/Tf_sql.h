@@ -18,6 +18,10 @@ class QTableView;
 class QToolButton;
 class QsciScintilla;
 
+namespace odbc {
+class TOdbcEnv;
+} // namespace odbc
+
 namespace platform {
 class Dialogs;
 class FormStorage;
@@ -53,6 +57,10 @@ public:
     /// Keeps e_database's text for the kind being left and shows the remembered text of the
     /// kind selected in cb_typ.
     void SwitchKind();
+
+    /// Replaces the items of cb_datasources by OdbcEnv1's data-source names, sorted (letter case
+    /// ignored) and with none selected.
+    void FillDataSources();
 
     /// Appends Text as a new last line of the results log; line breaks inside Text start
     /// further lines, an empty Text appends an empty line.
@@ -152,6 +160,8 @@ public:
     QAction* a_next;
 
     platform::FormStorage* FormStorage1;
+    /// The ODBC environment and its data-source list; active from FormCreate to FormDestroy.
+    odbc::TOdbcEnv* OdbcEnv1;
 
     /// Neither pane of RxSplitter1 gets smaller than this many pixels.
     static constexpr int kSplitterLimit = 50;

@@ -75,6 +75,12 @@ OdbcApi& binding()
     return api;
 }
 
+LibraryNames& libraryNamesToLoad()
+{
+    static LibraryNames names = defaultLibraryNames();
+    return names;
+}
+
 std::vector<std::string> LoadOdbcLibraries(const LibraryNames& names)
 {
     return binding().load(names);

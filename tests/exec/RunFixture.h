@@ -37,6 +37,7 @@ inline void PrintTo(const Engine& engine, std::ostream* out)
 inline const Engine kEngines[] = {
     { "PostgreSQL", db::ServerType::PostgreSql, "QUARVEL_PG", true },
     { "MariaDB", db::ServerType::MySql, "QUARVEL_MYSQL", true },
+    { "SqliteViaOdbc", db::ServerType::Odbc, "QUARVEL_ODBC_SQLITE", false },
 };
 
 /// Records each call as one event: "page Grid", "wait", "log <line>", "repaint",

@@ -99,6 +99,7 @@ const ScriptCase kScriptCases[] = {
         .name = "ScriptsOwnBeginUnderAutoCommitIsCommittedAtOnce",
         .script = "BEGIN;\nINSERT INTO $T VALUES (1);\nROLLBACK",
         .autoCommit = true,
+        .needsServerTransactionState = true,
         .rows = { 1 },
         .log = { "Ok", "Ok", "Ok" },
         .calls = { "start", "commit", "start", "commit" },

@@ -153,8 +153,9 @@ void OdbcCursor::describe()
     recoverable_ = !allBounded && mode_ == Mode::RowArrays;
 
     // A first guess for the buffer of a value of unbounded size (text, decimal, binary): a
-    // longer value is read whole later. Row arrays keep it small, so many rows fit a fetch.
-    const SQLULEN cap = mode_ == Mode::RowArrays ? 256 : 4096;
+    // longer value is read whole later. Small, so many rows fit a row array and a driver that
+    // pads the buffer (SQLite's) has little to pad.
+    const SQLULEN cap = 256;
     SQLLEN rowWidth = 0;
     for (Column& column : columns_) {
         if (column.width == 0) {

@@ -1,25 +1,12 @@
 #include "views/Tf_memo.h"
 
+#include "views/MemoText.h"
+
 #include <QFrame>
-#include <QPlainTextEdit>
-#include <QRegularExpression>
 #include <QStatusBar>
 #include <QVBoxLayout>
 
 namespace views {
-
-namespace {
-
-// A text box shows its text up to the first NUL, and breaks lines at any of the usual ends.
-QString viewerText(const QString& text)
-{
-    QString shown = text.left(text.indexOf(QChar(0)));
-    static const QRegularExpression lineEnd(QStringLiteral("\r\n|\r"));
-    shown.replace(lineEnd, QStringLiteral("\n"));
-    return shown;
-}
-
-} // namespace
 
 Tf_memo::Tf_memo(QWidget* owner, const QString& Text)
     : SecondaryWindow(owner, QStringLiteral("f_memo"), QStringLiteral("Memo"), kDesignedGeometry)
@@ -31,7 +18,7 @@ Tf_memo::Tf_memo(QWidget* owner, const QString& Text)
     panelLayout->setContentsMargins(5, 5, 5, 5);
     body()->addWidget(Panel1, 1);
 
-    Memo1 = new QPlainTextEdit(Panel1);
+    Memo1 = new MemoText(Panel1);
     Memo1->setObjectName(QStringLiteral("Memo1"));
     Memo1->setReadOnly(true);
     Memo1->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
@@ -42,7 +29,7 @@ Tf_memo::Tf_memo(QWidget* owner, const QString& Text)
     panelLayout->addWidget(Memo1);
 
     StatusBar1 = addStatusBar();
-    Memo1->setPlainText(viewerText(Text));
+    Memo1->setText(Text);
 }
 
 } // namespace views

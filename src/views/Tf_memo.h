@@ -3,10 +3,11 @@
 #include "views/SecondaryWindow.h"
 
 class QFrame;
-class QPlainTextEdit;
 class QStatusBar;
 
 namespace views {
+
+class MemoText;
 
 /// The text viewer: one value as text, read-only, wrapped at the window's width, selectable
 /// and copyable. Created for each use, shown modally (through the dialogs seam) and freed.
@@ -18,7 +19,7 @@ public:
 
     QStatusBar* StatusBar1;
     QFrame* Panel1;
-    QPlainTextEdit* Memo1;
+    MemoText* Memo1;
 
     static constexpr QRect kDesignedGeometry { 318, 190, 396, 323 };
 };

@@ -1,4 +1,5 @@
 // The detail window and its text viewer on real query results.
+#include "views/MemoText.h"
 #include "views/RecordNavigator.h"
 #include "views/StringGrid.h"
 #include "views/Tf_SqlDetail.h"
@@ -15,7 +16,6 @@
 #include <QHeaderView>
 #include <QPlainTextEdit>
 #include <QTest>
-#include <QTextBlock>
 #include <QToolButton>
 #include <cstdlib>
 #include <functional>
@@ -142,8 +142,7 @@ protected:
         dialogs_.onExec([&](QDialog& dialog) {
             auto& memo = dynamic_cast<Tf_memo&>(dialog);
             ownedByDetail = memo.parentWidget() == &detail;
-            for (QTextBlock b = memo.Memo1->document()->begin(); b.isValid(); b = b.next())
-                lines << b.text();
+            lines = memo.Memo1->text().split(QLatin1Char('\n'));
             return int(QDialog::Rejected);
         });
         const int before = dialogs_.count("exec");

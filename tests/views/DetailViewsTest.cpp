@@ -2,6 +2,7 @@
 // dataset that is closed, and the viewer's own rules.
 #include "views/CellText.h"
 #include "views/DoubleClick.h"
+#include "views/MemoText.h"
 #include "views/RecordNavigator.h"
 #include "views/StringGrid.h"
 #include "views/Tf_SqlDetail.h"
@@ -110,6 +111,7 @@ TEST_P(ViewerText, ShowsTheLinesUpToTheFirstNul)
 {
     Tf_memo memo(nullptr, GetParam().given);
     EXPECT_EQ(blocks(*memo.Memo1), GetParam().lines);
+    EXPECT_EQ(memo.Memo1->text(), GetParam().lines.join(QLatin1Char('\n')));
 }
 
 const QString kNul(QChar(0));
@@ -135,6 +137,56 @@ TEST(Tf_memo, WrapsALongLineAtTheWindowsWidth)
     ASSERT_EQ(memo.Memo1->document()->blockCount(), 1);
     EXPECT_GT(block.layout()->lineCount(), 5);
     EXPECT_EQ(block.text(), words);
+}
+
+QString copied(views::MemoText& edit, int from, int to)
+{
+    QTextCursor cursor(edit.document());
+    cursor.setPosition(from);
+    cursor.setPosition(to, QTextCursor::KeepAnchor);
+    edit.setTextCursor(cursor);
+    QApplication::clipboard()->clear();
+    edit.copy();
+    return QApplication::clipboard()->text();
+}
+
+// A long line is held in pieces that a text box lays out quickly; copying joins them again.
+TEST(Tf_memo, HoldsLongLinesInPiecesThatCopyingJoins)
+{
+    constexpr int piece = views::MemoText::kPieceChars;
+    const QString solid(3 * piece + 100, QChar('x'));
+    const QString words = QStringLiteral("word ").repeated(2 * piece / 5 + 7);
+    const QString given = solid + QStringLiteral("\r\n") + words + QStringLiteral("\r\nend");
+    const QString shown = solid + QStringLiteral("\n") + words + QStringLiteral("\nend");
+    Tf_memo memo(nullptr, given);
+    views::MemoText& edit = *memo.Memo1;
+
+    const QStringList pieces = blocks(edit);
+    ASSERT_GT(pieces.size(), 6);
+    for (const QString& p : pieces)
+        EXPECT_LE(p.size(), piece);
+    EXPECT_EQ(pieces[0].size(), piece); // no blank to cut after
+    for (int b = 4; pieces[b] != QStringLiteral("end"); ++b)
+        EXPECT_TRUE(pieces[b].endsWith(QLatin1Char(' ')) || pieces[b + 1] == QStringLiteral("end")) << b;
+    EXPECT_EQ(pieces.join(QString()).size() + 2, shown.size());
+
+    EXPECT_EQ(edit.text(), shown);
+    EXPECT_EQ(copied(edit, 0, edit.document()->characterCount() - 1), shown);
+    EXPECT_EQ(copied(edit, piece - 2, piece + 3), QStringLiteral("xxxx")); // across a cut: 2 + the break + 2
+    const int lineEnd = edit.document()->findBlockByNumber(3).position() + 100;
+    EXPECT_EQ(copied(edit, lineEnd - 1, lineEnd + 3), QStringLiteral("x\nwo")); // across a line end
+}
+
+TEST(Tf_memo, NeverCutsACharacterOfTwoCodeUnits)
+{
+    constexpr int piece = views::MemoText::kPieceChars;
+    const QString face = QString::fromUtf16(u"\U0001F600");
+    const QString line = QString(piece - 1, QChar('x')) + face + QString(10, QChar('y'));
+    Tf_memo memo(nullptr, line);
+    const QStringList pieces = blocks(*memo.Memo1);
+    ASSERT_EQ(pieces.size(), 2);
+    EXPECT_FALSE(pieces[0].back().isHighSurrogate());
+    EXPECT_EQ(memo.Memo1->text(), line);
 }
 
 // ---- Converting values ----

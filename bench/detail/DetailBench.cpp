@@ -4,6 +4,7 @@
 // and one move to the next record while the detail window shows 1,000 fields (PostgreSQL test
 // server), beside the same move without the window.
 #include "BenchReport.h"
+#include "FirstPaint.h"
 #include "db/Connection.h"
 #include "db/DataSource.h"
 #include "platform/QtDialogs.h"
@@ -11,7 +12,6 @@
 #include "views/Tf_memo.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QPlainTextEdit>
 #include <cstdio>
 #include <cstdlib>
@@ -24,38 +24,11 @@ constexpr int kValueChars = 10'000'000;
 constexpr int kFields = 1000;
 constexpr int kRows = 300;
 
-// Shows the window and waits for its first paint.
-class FirstPaint : public QObject {
-public:
-    bool painted = false;
-
-protected:
-    bool eventFilter(QObject*, QEvent* event) override
-    {
-        if (event->type() == QEvent::Paint)
-            painted = true;
-        return false;
-    }
-};
-
-void showUntilPainted(QWidget& window)
-{
-    FirstPaint watch;
-    window.installEventFilter(&watch);
-    window.show();
-    QElapsedTimer guard;
-    guard.start();
-    while (!watch.painted && guard.elapsed() < 60000)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-    QCoreApplication::processEvents();
-    window.removeEventFilter(&watch);
-}
-
 double viewerSeconds(const QString& text)
 {
     bench::Stopwatch watch;
     views::Tf_memo memo(nullptr, text);
-    showUntilPainted(memo);
+    bench::showUntilPainted(memo, 60000);
     return watch.seconds();
 }
 
@@ -68,7 +41,7 @@ double bareTextBoxSeconds(int chars)
     edit.resize(380, 280);
     edit.setReadOnly(true);
     edit.setPlainText(lines);
-    showUntilPainted(edit);
+    bench::showUntilPainted(edit, 60000);
     return watch.seconds();
 }
 
@@ -81,7 +54,7 @@ double bareTextBoxOneLineSeconds(int chars)
     edit.resize(380, 280);
     edit.setReadOnly(true);
     edit.setPlainText(QString(chars, QChar('x')));
-    showUntilPainted(edit);
+    bench::showUntilPainted(edit, 60000);
     return watch.seconds();
 }
 
@@ -147,7 +120,7 @@ void measureMoves(bench::Report& report)
     const double alone = secondsPerMove();
     platform::QtDialogs dialogs;
     views::Tf_SqlDetail detail(nullptr, &source, dialogs);
-    showUntilPainted(detail);
+    bench::showUntilPainted(detail, 60000);
     const double shown = secondsPerMove();
     report.figure("move-without-detail-1000-fields", alone * 1000, "ms");
     report.atMost("move-with-detail-1000-fields", shown * 1000, "ms", 16.0);

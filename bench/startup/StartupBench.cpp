@@ -5,6 +5,7 @@
 // paint. Both children are this same executable, so they load the same libraries.
 // Also printed, without a goal: the same two windows built again and again inside one process.
 #include "BenchReport.h"
+#include "FirstPaint.h"
 #include "Icons.h"
 #include "app/Tf_sql.h"
 #include "platform/ErrorReport.h"
@@ -14,7 +15,6 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QEvent>
 #include <QMainWindow>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -28,33 +28,6 @@ namespace {
 
 constexpr int kLaunches = 21;
 constexpr int kRounds = 15;
-
-// Seen when the window paints for the first time.
-class FirstPaint : public QObject {
-public:
-    bool painted = false;
-
-protected:
-    bool eventFilter(QObject*, QEvent* event) override
-    {
-        if (event->type() == QEvent::Paint)
-            painted = true;
-        return false;
-    }
-};
-
-void showUntilPainted(QWidget& window)
-{
-    FirstPaint watch;
-    window.installEventFilter(&watch);
-    window.show();
-    QElapsedTimer guard;
-    guard.start();
-    while (!watch.painted && guard.elapsed() < 10000)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-    QCoreApplication::processEvents();
-    window.removeEventFilter(&watch);
-}
 
 void reportPainted()
 {
@@ -72,7 +45,7 @@ int runMainChild(int argc, char* argv[], const QString& settingsFile)
     QApplication::setWindowIcon(icons::programIcon());
     {
         Tf_sql f_sql(dialogs);
-        showUntilPainted(f_sql);
+        bench::showUntilPainted(f_sql);
         reportPainted();
     }
     settingsModule.finish();
@@ -85,7 +58,7 @@ int runBareChild(int argc, char* argv[])
     QMainWindow window;
     window.resize(708, 479);
     window.setWindowTitle(platform::kApplicationTitle);
-    showUntilPainted(window);
+    bench::showUntilPainted(window);
     reportPainted();
     return 0;
 }
@@ -115,7 +88,7 @@ double inProcessBareMs()
     timer.start();
     QMainWindow window;
     window.resize(708, 479);
-    showUntilPainted(window);
+    bench::showUntilPainted(window);
     return timer.nsecsElapsed() / 1e6;
 }
 
@@ -127,7 +100,7 @@ double inProcessMainMs(const QString& settingsFile, platform::Dialogs& dialogs)
     double elapsed = 0;
     {
         Tf_sql f_sql(dialogs);
-        showUntilPainted(f_sql);
+        bench::showUntilPainted(f_sql);
         elapsed = timer.nsecsElapsed() / 1e6;
     }
     module.finish();

@@ -27,6 +27,9 @@ struct Engine {
     /// The connection reports the server's own transaction state, so a script's own BEGIN
     /// counts as an open transaction.
     bool serverTransactionState;
+    /// The connection-string kind: COMMIT in a script and the roll back after a failure are
+    /// asked of the connection without checking for an open transaction first.
+    bool asksWithoutChecking = false;
 };
 
 inline void PrintTo(const Engine& engine, std::ostream* out)
@@ -38,6 +41,7 @@ inline const Engine kEngines[] = {
     { "PostgreSQL", db::ServerType::PostgreSql, "QUARVEL_PG", true },
     { "MariaDB", db::ServerType::MySql, "QUARVEL_MYSQL", true },
     { "SqliteViaOdbc", db::ServerType::Odbc, "QUARVEL_ODBC_SQLITE", false },
+    { "ConnectionString", db::ServerType::Ado, "QUARVEL_ODBC_STRING", false, true },
 };
 
 /// Records each call as one event: "page Grid", "wait", "log <line>", "repaint",

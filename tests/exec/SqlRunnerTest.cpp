@@ -48,6 +48,8 @@ struct ScriptCase {
     bool sql2log = false;
     std::string terminator = ";";
     bool needsServerTransactionState = false;
+    /// COMMIT or the roll back after a failure is done only when a transaction is open.
+    bool needsCheckedCommitAndRollBack = false;
     std::vector<int> rows = {}; // committed afterwards
     std::vector<std::string> log = {}; // "$T" is the table, "*" a server's message
     std::vector<std::string> calls = {}; // the tool's transaction calls
@@ -83,6 +85,7 @@ const ScriptCase kScriptCases[] = {
     {
         .name = "AutoCommitOffCommitAndRollbackWithoutTransactionDoNothing",
         .script = "INSERT INTO $T VALUES (1);\nCOMMIT;\nROLLBACK",
+        .needsCheckedCommitAndRollBack = true,
         .rows = { 1 },
         .log = { "Ok", "Ok", "Ok" },
         .calls = {},
@@ -116,6 +119,7 @@ const ScriptCase kScriptCases[] = {
         .name = "ContinueAfterErrorOffStopsAtTheFailure",
         .script = "INSERT INTO $T VALUES (1);\nINSERT INTO $T VALUES (1);\nINSERT INTO $T VALUES (2)",
         .contAfterErr = false,
+        .needsCheckedCommitAndRollBack = true,
         .rows = { 1 },
         .log = { "Ok", kAny },
         .calls = {},
@@ -134,6 +138,7 @@ const ScriptCase kScriptCases[] = {
         .name = "ReportSqlIntoResultsWritesEachStatementBeforeItsOutcome",
         .script = "INSERT INTO $T VALUES (1);\r\nINSERT INTO $T VALUES (1);\r\nINSERT INTO $T\r\nVALUES (2)",
         .sql2log = true,
+        .needsCheckedCommitAndRollBack = true,
         .rows = { 1, 2 },
         .log = { kSep, "INSERT INTO $T VALUES (1)", "Ok", kSep, "INSERT INTO $T VALUES (1)", kAny, kSep,
             "INSERT INTO $T\r\nVALUES (2)", "Ok" },
@@ -238,7 +243,8 @@ std::vector<std::tuple<Engine, ScriptCase>> scriptRuns()
     std::vector<std::tuple<Engine, ScriptCase>> runs;
     for (const Engine& engine : kEngines)
         for (const ScriptCase& c : kScriptCases)
-            if (engine.serverTransactionState || !c.needsServerTransactionState)
+            if ((engine.serverTransactionState || !c.needsServerTransactionState)
+                && (!engine.asksWithoutChecking || !c.needsCheckedCommitAndRollBack))
                 runs.emplace_back(engine, c);
     return runs;
 }
@@ -388,5 +394,29 @@ TEST_P(Run, TransactionItemsWorkOnTheConnection)
 
 INSTANTIATE_TEST_SUITE_P(Engines, Run, ::testing::ValuesIn(kEngines),
     [](const auto& info) { return std::string(info.param.name); });
+
+// The connection-string kind asks its connection to commit and to roll back without checking
+// first; that connection refuses when no transaction is open, so with Autocommit off a COMMIT or
+// a failed statement ends the script with the roll back's refusal.
+TEST(ConnectionStringRun, CommitWithoutATransactionEndsTheScriptWithTheRollBacksRefusal)
+{
+    runtest::ServerFixture server(kEngines[3]);
+    ASSERT_TRUE(kEngines[3].asksWithoutChecking);
+    if (const std::string missing = server.open(); !missing.empty())
+        GTEST_FAIL() << missing;
+    Bench b;
+    b.config.ContAfterErr = true;
+    const std::string script = server.sql("INSERT INTO $T VALUES (1);\nCOMMIT;\nINSERT INTO $T VALUES (2)");
+
+    b.runner.executeCommand(script, *server.target, b.config, kKind);
+
+    const std::string refusal = db::Connection::kNoTransaction;
+    EXPECT_EQ(server.target->calls, (std::vector<std::string> { "commit", "rollback" }));
+    EXPECT_EQ(b.host.boxes, std::vector<std::string> { refusal });
+    EXPECT_EQ(b.host.log, std::vector<std::string> { "Ok" });
+    EXPECT_EQ(b.host.reports, std::vector<std::string> { refusal });
+    EXPECT_EQ(b.history.Count(), 0);
+    EXPECT_EQ(server.committedRows(), std::vector<int> { 1 });
+}
 
 } // namespace

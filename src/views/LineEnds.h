@@ -1,0 +1,30 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace views {
+
+/// Turns the bytes of a file (or any text that replaces the editor's whole text) into the
+/// editor's text, chunk by chunk: the text ends at the first NUL byte, and each LF CR pair
+/// becomes CR LF, so that the editor, which knows CR LF, a lone CR and a lone LF, sees one
+/// line end there. Every other byte passes unchanged, whatever the file's encoding.
+class LoadFilter {
+public:
+    /// Appends the filtered bytes of chunk to out. Returns false once a NUL byte was seen:
+    /// the rest of the input is ignored and finish() has been done.
+    bool feed(std::string_view chunk, std::string& out);
+    /// Appends a line-end byte held back at the end of the last chunk.
+    void finish(std::string& out);
+    bool stopped() const { return stopped_; }
+
+private:
+    char pending_ = 0; // a CR or LF whose partner may start the next chunk
+    bool stopped_ = false;
+};
+
+/// The editor's text as the rest of the program reads it: the lines joined with CR LF, that is
+/// every line end the editor shows (CR LF, a lone CR, a lone LF) written as CR LF.
+std::string joinLinesCrLf(std::string_view text);
+
+} // namespace views

@@ -1,0 +1,253 @@
+#include "views/SqlHighlighter.h"
+
+#include <QApplication>
+#include <QPalette>
+#include <Qsci/qsciscintilla.h>
+#include <algorithm>
+
+namespace views {
+
+namespace {
+
+using Sci = QsciScintillaBase;
+
+// A jump closer than this to the styled window extends it instead of starting a new one.
+constexpr long kJoinDistance = 256 * 1024;
+// A fast scan leaves a checkpoint this often.
+constexpr long kCheckpointDistance = 1024 * 1024;
+
+const QColor kStringColour(0x80, 0x40, 0x00);
+const QColor kCommentColour(0x00, 0x00, 0xFF);
+
+const char* editorWordCharacters()
+{
+    static const std::string chars = [] {
+        std::string s;
+        for (int c = 0x21; c <= 0xFF; ++c)
+            if (c != ',' && c != '.' && c != ':' && c != ';')
+                s += static_cast<char>(c);
+        return s;
+    }();
+    return chars.c_str();
+}
+
+} // namespace
+
+SqlHighlighter::SqlHighlighter(QObject* parent)
+    : QsciLexerCustom(parent)
+{
+    base_ = QFont(QStringLiteral("Courier New"), 10);
+    base_.setStyleHint(QFont::TypeWriter);
+    base_.setFixedPitch(true);
+    setDefaultFont(base_);
+    setDefaultColor(defaultColor(StyleDefault));
+    setDefaultPaper(defaultPaper(StyleDefault));
+    setObjectName(QStringLiteral("ExtHighlighter1"));
+}
+
+const char* SqlHighlighter::language() const
+{
+    return "SQL";
+}
+
+QString SqlHighlighter::description(int style) const
+{
+    switch (style) {
+    case StyleDefault:
+        return QStringLiteral("Default");
+    case StyleKeyword:
+        return QStringLiteral("Keyword");
+    case StyleString:
+        return QStringLiteral("String");
+    case StyleComment:
+        return QStringLiteral("Comment");
+    default:
+        return {};
+    }
+}
+
+const char* SqlHighlighter::wordCharacters() const
+{
+    return editorWordCharacters();
+}
+
+QColor SqlHighlighter::defaultColor(int style) const
+{
+    switch (style) {
+    case StyleString:
+        return kStringColour;
+    case StyleComment:
+        return kCommentColour;
+    default:
+        return QApplication::palette().color(QPalette::WindowText);
+    }
+}
+
+QFont SqlHighlighter::defaultFont(int style) const
+{
+    QFont font = base_;
+    font.setBold(style == StyleKeyword);
+    font.setItalic(style == StyleComment);
+    return font;
+}
+
+QColor SqlHighlighter::defaultPaper(int) const
+{
+    return QApplication::palette().color(QPalette::Base);
+}
+
+void SqlHighlighter::setBaseFont(const QFont& font)
+{
+    base_ = font;
+    setDefaultFont(font);
+    for (int style = StyleDefault; style <= StyleComment; ++style)
+        setFont(defaultFont(style), style);
+}
+
+long SqlHighlighter::send(unsigned int message, unsigned long wParam, long lParam) const
+{
+    return editor()->SendScintilla(message, wParam, lParam);
+}
+
+long SqlHighlighter::lineStart(long pos) const
+{
+    return send(Sci::SCI_POSITIONFROMLINE, static_cast<unsigned long>(send(Sci::SCI_LINEFROMPOSITION, pos)));
+}
+
+void SqlHighlighter::styleText(int start, int end)
+{
+    if (!editor())
+        return;
+    const long length = send(Sci::SCI_GETTEXTLENGTH);
+    // What the control asks for ends at a line start (or the end of the text); begin at the
+    // first line shown, or at the last line asked for when that lies above the view.
+    long to = std::min<long>(end, length);
+    if (to < length && lineStart(to) != to)
+        to = send(
+            Sci::SCI_POSITIONFROMLINE, static_cast<unsigned long>(send(Sci::SCI_LINEFROMPOSITION, to) + 1));
+    const long topLine
+        = send(Sci::SCI_DOCLINEFROMVISIBLE, static_cast<unsigned long>(send(Sci::SCI_GETFIRSTVISIBLELINE)));
+    long from = std::max<long>(start, send(Sci::SCI_POSITIONFROMLINE, static_cast<unsigned long>(topLine)));
+    if (from >= to)
+        from = lineStart(std::max(0L, to - 1));
+    ensureStyled(from, to);
+    // Keep the control asking at every paint, also for text above the window.
+    send(Sci::SCI_STARTSTYLING, 0);
+}
+
+void SqlHighlighter::ensureStyled(long from, long to)
+{
+    if (from >= to || (window_.start <= from && to <= window_.end))
+        return;
+    if (window_.start <= from && from <= window_.end + kJoinDistance) {
+        styleSpan(window_.end, to, stateAtWindowEnd());
+        window_.end = to;
+        return;
+    }
+    if (from < window_.start && to + kJoinDistance >= window_.start) {
+        const ScanState state = stateAt(from);
+        styleSpan(from, window_.start, state);
+        window_.start = from;
+        window_.startState = state;
+        if (to > window_.end) {
+            styleSpan(window_.end, to, stateAtWindowEnd());
+            window_.end = to;
+        }
+        return;
+    }
+    const ScanState state = stateAt(from);
+    styleSpan(from, to, state);
+    window_ = { from, to, state };
+}
+
+ScanState SqlHighlighter::stateAtWindowEnd() const
+{
+    if (window_.end <= window_.start)
+        return window_.startState;
+    // The window ends at a line start; the line end before it carries the comment style
+    // exactly when a "/*" runs on past it.
+    return send(Sci::SCI_GETSTYLEAT, static_cast<unsigned long>(window_.end - 1)) == StyleComment
+        ? ScanState::Block
+        : ScanState::Normal;
+}
+
+ScanState SqlHighlighter::stateAt(long pos)
+{
+    if (window_.start <= pos && pos <= window_.end) {
+        if (pos == window_.start)
+            return window_.startState;
+        return send(Sci::SCI_GETSTYLEAT, static_cast<unsigned long>(pos - 1)) == StyleComment
+            ? ScanState::Block
+            : ScanState::Normal;
+    }
+    long from = 0;
+    ScanState state = ScanState::Normal;
+    auto known = std::upper_bound(
+        checkpoints_.begin(), checkpoints_.end(), pos, [](long p, const Checkpoint& c) { return p < c.pos; });
+    if (known != checkpoints_.begin()) {
+        --known;
+        from = known->pos;
+        state = known->state;
+    }
+    if (window_.end <= pos && window_.end > from) {
+        from = window_.end;
+        state = stateAtWindowEnd();
+    }
+    return scan(from, pos, state);
+}
+
+ScanState SqlHighlighter::scan(long from, long to, ScanState state)
+{
+    // The text is read where it lies, in the two parts around the control's gap, so a scan
+    // never moves text.
+    const long gap = send(Sci::SCI_GETGAPPOSITION);
+    long pos = from;
+    while (pos < to) {
+        long stop = std::min(to, (pos / kCheckpointDistance + 1) * kCheckpointDistance);
+        if (pos < gap && gap < stop)
+            stop = gap;
+        const auto* text = reinterpret_cast<const char*>(
+            send(Sci::SCI_GETRANGEPOINTER, static_cast<unsigned long>(pos), stop - pos));
+        state = advanceSql({ text, static_cast<std::size_t>(stop - pos) }, state);
+        pos = stop;
+        if (pos % kCheckpointDistance == 0 && pos < to) {
+            auto at = std::lower_bound(checkpoints_.begin(), checkpoints_.end(), pos,
+                [](const Checkpoint& c, long p) { return c.pos < p; });
+            if (at == checkpoints_.end() || at->pos != pos)
+                checkpoints_.insert(at, { pos, state });
+        }
+    }
+    return state;
+}
+
+void SqlHighlighter::styleSpan(long from, long to, ScanState state)
+{
+    if (to <= from)
+        return;
+    const auto length = static_cast<std::size_t>(to - from);
+    const auto* text = reinterpret_cast<const char*>(
+        send(Sci::SCI_GETRANGEPOINTER, static_cast<unsigned long>(from), static_cast<long>(length)));
+    styles_.resize(length);
+    styleSql({ text, length }, state, styles_.data());
+    send(Sci::SCI_STARTSTYLING, static_cast<unsigned long>(from));
+    editor()->SendScintilla(Sci::SCI_SETSTYLINGEX, static_cast<unsigned long>(length), styles_.data());
+}
+
+void SqlHighlighter::textAboutToChange(long pos)
+{
+    checkpoints_.erase(std::upper_bound(checkpoints_.begin(), checkpoints_.end(), pos,
+                           [](long p, const Checkpoint& c) { return p < c.pos; }),
+        checkpoints_.end());
+    if (pos < window_.start)
+        window_ = {};
+    else if (pos <= window_.end)
+        window_.end = std::max(window_.start, lineStart(pos));
+}
+
+void SqlHighlighter::reset()
+{
+    window_ = {};
+    checkpoints_.clear();
+}
+
+} // namespace views

@@ -1,0 +1,73 @@
+#pragma once
+
+#include "views/SqlScanner.h"
+
+#include <QFont>
+#include <Qsci/qscilexercustom.h>
+#include <utility>
+#include <vector>
+
+namespace views {
+
+/// The editor's SQL highlighter (the form's ExtHighlighter1): keywords bold, quoted strings
+/// brown, comments blue italic, by the rules of SqlScanner.
+///
+/// It styles only what is shown. The styled text is one window [start, end) of line starts;
+/// a far jump (the end of a large file) starts a new window whose state at its first line is
+/// found by a fast scan from the nearest known point, and the scan leaves checkpoints behind
+/// so that later jumps and scrolling back cost little. The control is kept asking for styles
+/// at every paint (its "styled up to" mark stays at 0), so scrolling into text that was
+/// skipped is styled before it is drawn.
+class SqlHighlighter final : public QsciLexerCustom {
+    Q_OBJECT
+public:
+    explicit SqlHighlighter(QObject* parent = nullptr);
+
+    const char* language() const override;
+    QString description(int style) const override;
+    /// Everything but the editor's separators (tab, space, ",", ".", ":", ";") and control
+    /// codes is part of a word, for word-wise caret moves and double-click selection.
+    const char* wordCharacters() const override;
+    QColor defaultColor(int style) const override;
+    QFont defaultFont(int style) const override;
+    QColor defaultPaper(int style) const override;
+    void styleText(int start, int end) override;
+
+    /// The editor's font; the keyword and comment styles take it bold and italic.
+    QFont baseFont() const { return base_; }
+    void setBaseFont(const QFont& font);
+
+    /// The text is about to change at pos: forget every state and style worked out past it.
+    void textAboutToChange(long pos);
+    /// The whole text was replaced.
+    void reset();
+
+    /// The styled window, for tests: [first, second).
+    std::pair<long, long> styledWindow() const { return { window_.start, window_.end }; }
+
+private:
+    struct Window {
+        long start = 0;
+        long end = 0;
+        ScanState startState = ScanState::Normal;
+    };
+    struct Checkpoint {
+        long pos;
+        ScanState state;
+    };
+
+    long send(unsigned int message, unsigned long wParam = 0, long lParam = 0) const;
+    long lineStart(long pos) const;
+    void ensureStyled(long from, long to);
+    ScanState stateAtWindowEnd() const;
+    ScanState stateAt(long pos);
+    ScanState scan(long from, long to, ScanState state);
+    void styleSpan(long from, long to, ScanState state);
+
+    QFont base_;
+    Window window_;
+    std::vector<Checkpoint> checkpoints_; // sorted by pos
+    std::vector<char> styles_;
+};
+
+} // namespace views

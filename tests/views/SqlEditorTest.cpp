@@ -1,0 +1,633 @@
+#include "views/SqlEditor.h"
+
+#include "support/ScriptedDialogs.h"
+#include "support/TempDir.h"
+#include "views/SqlHighlighter.h"
+#include "views/SqlScanner.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QMenu>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QTest>
+#include <cstdlib>
+#include <gtest/gtest.h>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace views {
+namespace {
+
+using Sci = QsciScintillaBase;
+
+// Compares long texts without printing them whole: the first difference and its surroundings.
+::testing::AssertionResult sameText(const std::string& actual, const std::string& expected)
+{
+    if (actual == expected)
+        return ::testing::AssertionSuccess();
+    std::size_t at = 0;
+    while (at < actual.size() && at < expected.size() && actual[at] == expected[at])
+        ++at;
+    const std::size_t from = at < 20 ? 0 : at - 20;
+    return ::testing::AssertionFailure()
+        << "sizes " << actual.size() << " and " << expected.size() << ", first difference at " << at << ": ["
+        << actual.substr(from, 40) << "] instead of [" << expected.substr(from, 40) << "]";
+}
+
+class SqlEditorTest : public ::testing::Test {
+protected:
+    SqlEditorTest()
+        : changes(&editor, &SqlEditor::changed)
+    {
+        editor.resize(640, 400);
+        editor.show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(&editor));
+        editor.setFocus();
+    }
+
+    long send(unsigned int message, unsigned long wParam = 0, long lParam = 0)
+    {
+        return editor.SendScintilla(message, wParam, lParam);
+    }
+    void paint() { editor.viewport()->repaint(); }
+    long length() { return send(Sci::SCI_GETLENGTH); }
+    long caret() { return send(Sci::SCI_GETCURRENTPOS); }
+    std::string selected()
+    {
+        const long from = send(Sci::SCI_GETSELECTIONSTART);
+        const long to = send(Sci::SCI_GETSELECTIONEND);
+        return editor.wholeText().substr(static_cast<std::size_t>(from), static_cast<std::size_t>(to - from));
+    }
+    // The styles of [from, to) as letters: '.' default, 'K' keyword, 's' string, 'c' comment.
+    std::string styles(long from, long to)
+    {
+        std::string out;
+        for (long pos = from; pos < to; ++pos) {
+            const long style = send(Sci::SCI_GETSTYLEAT, static_cast<unsigned long>(pos));
+            out += style == StyleKeyword ? 'K'
+                : style == StyleString   ? 's'
+                : style == StyleComment  ? 'c'
+                                         : '.';
+        }
+        return out;
+    }
+    void type(const char* text) { QTest::keyClicks(&editor, QString::fromUtf8(text)); }
+    void key(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+    {
+        QTest::keyClick(&editor, key, modifiers);
+    }
+    QPoint pointAt(long pos)
+    {
+        return { static_cast<int>(send(Sci::SCI_POINTXFROMPOSITION, 0, pos)) + 2,
+            static_cast<int>(send(Sci::SCI_POINTYFROMPOSITION, 0, pos)) + 4 };
+    }
+
+    SqlEditor editor;
+    QSignalSpy changes;
+    testsupport::ScriptedDialogs dialogs;
+    testsupport::TempDir dir;
+};
+
+// ---- configuration
+
+TEST_F(SqlEditorTest, IsConfiguredAsThePaneNeedsIt)
+{
+    const QFont font = editor.editorFont();
+    EXPECT_EQ(font.family(), "Courier New");
+    EXPECT_EQ(font.pointSize(), 10);
+    EXPECT_TRUE(QFontInfo(font).fixedPitch()) << "the fallback for Courier New is fixed-pitch";
+    EXPECT_EQ(send(Sci::SCI_GETWRAPMODE), Sci::SC_WRAP_NONE);
+    EXPECT_EQ(send(Sci::SCI_GETCARETWIDTH), 2);
+    EXPECT_EQ(send(Sci::SCI_GETTABWIDTH), 8);
+    EXPECT_EQ(send(Sci::SCI_GETMARGINLEFT), 8);
+    EXPECT_EQ(send(Sci::SCI_GETMARGINRIGHT), 8);
+    for (unsigned long margin = 0; margin < 5; ++margin)
+        EXPECT_EQ(send(Sci::SCI_GETMARGINWIDTHN, margin), 0) << margin;
+    EXPECT_EQ(send(Sci::SCI_GETOVERTYPE), 0);
+    EXPECT_EQ(send(Sci::SCI_GETUNDOCOLLECTION), 0) << "the history is ours";
+    EXPECT_EQ(send(Sci::SCI_GETCODEPAGE), Sci::SC_CP_UTF8);
+    EXPECT_FALSE(editor.canUndo());
+    EXPECT_FALSE(editor.canRedo());
+    // Only while the text does not fit.
+    EXPECT_FALSE(editor.horizontalScrollBar()->isVisible());
+    EXPECT_FALSE(editor.verticalScrollBar()->isVisible());
+    editor.replaceWholeText(std::string(300, 'x') + std::string(100, '\n'));
+    paint();
+    QApplication::processEvents();
+    EXPECT_TRUE(editor.horizontalScrollBar()->isVisible());
+    EXPECT_TRUE(editor.verticalScrollBar()->isVisible());
+}
+
+TEST_F(SqlEditorTest, StylesLookAsSpecified)
+{
+    struct Look {
+        int style;
+        bool bold;
+        bool italic;
+        QColor colour;
+    };
+    const QColor text = QApplication::palette().color(QPalette::WindowText);
+    for (const Look& look :
+        { Look { StyleDefault, false, false, text }, Look { StyleKeyword, true, false, text },
+            Look { StyleString, false, false, QColor(0x80, 0x40, 0x00) },
+            Look { StyleComment, false, true, QColor(0x00, 0x00, 0xFF) } }) {
+        const auto style = static_cast<unsigned long>(look.style);
+        // The Qt port keeps the Qt weight, negated.
+        EXPECT_EQ(std::abs(send(Sci::SCI_STYLEGETWEIGHT, style)) >= QFont::Bold, look.bold) << look.style;
+        EXPECT_EQ(send(Sci::SCI_STYLEGETITALIC, style) != 0, look.italic) << look.style;
+        const long fore = send(Sci::SCI_STYLEGETFORE, style);
+        EXPECT_EQ(QColor(fore & 0xFF, (fore >> 8) & 0xFF, (fore >> 16) & 0xFF), look.colour) << look.style;
+        EXPECT_EQ(send(Sci::SCI_STYLEGETBACK, style), send(Sci::SCI_STYLEGETBACK, Sci::STYLE_DEFAULT))
+            << "the background is never changed";
+    }
+    // The stored colour words of the form: 16512 brown, 16711680 blue.
+    EXPECT_EQ(send(Sci::SCI_STYLEGETFORE, StyleString), 16512);
+    EXPECT_EQ(send(Sci::SCI_STYLEGETFORE, StyleComment), 16711680);
+}
+
+// ---- highlighting through the control
+
+TEST_F(SqlEditorTest, HighlightsWhatIsShown)
+{
+    const std::string text = "SELECT a, 'from' FROM t -- where\r\n"
+                             "/* one\r\n"
+                             "two select\r\n"
+                             "three */ where x = 'it''s'\r\n"
+                             "order by \"by\" 'open\r\n"
+                             "select*";
+    editor.replaceWholeText(text);
+    paint();
+    std::vector<char> expected(text.size());
+    styleSql(text, ScanState::Normal, expected.data());
+    std::string want;
+    for (char s : expected)
+        want += s == StyleKeyword ? 'K' : s == StyleString ? 's' : s == StyleComment ? 'c' : '.';
+    EXPECT_EQ(styles(0, length()), want);
+    EXPECT_EQ(styles(0, 6), "KKKKKK");
+    EXPECT_EQ(styles(10, 16), "ssssss");
+}
+
+TEST_F(SqlEditorTest, TypingRestylesTheFollowingLines)
+{
+    editor.replaceWholeText("x\r\nselect 1\r\nfrom t\r\n");
+    paint();
+    EXPECT_EQ(styles(3, 9), "KKKKKK");
+    send(Sci::SCI_GOTOPOS, 0);
+    type("/*");
+    paint();
+    EXPECT_EQ(styles(5, 11), "cccccc") << "an open comment runs on over the next lines";
+    EXPECT_EQ(styles(14, 18), "cccc");
+    key(Qt::Key_Backspace);
+    paint();
+    EXPECT_EQ(styles(4, 10), "KKKKKK");
+}
+
+// A large text is styled only where it is shown; a jump far into it finds the state there by a
+// fast scan, and what is shown matches styling the whole text.
+TEST_F(SqlEditorTest, StylesALargeTextOnlyWhereItIsShown)
+{
+    std::string text;
+    for (int block = 0; block < 450; ++block) {
+        text += "/* comment\r\n  select in a comment\r\n*/\r\n";
+        for (int line = 0; line < 100; ++line)
+            text += "insert into t values (1, 'it''s', \"x\") -- note\r\n";
+    }
+    text += "/* open to the end\r\nselect\r\nfrom\r\n";
+    ASSERT_GT(text.size(), 2'000'000u);
+    std::vector<char> reference(text.size());
+    styleSql(text, ScanState::Normal, reference.data());
+    auto expectedAt = [&](long from, long to) {
+        std::string out;
+        for (long pos = from; pos < to; ++pos) {
+            const char s = reference[static_cast<std::size_t>(pos)];
+            out += s == StyleKeyword ? 'K' : s == StyleString ? 's' : s == StyleComment ? 'c' : '.';
+        }
+        return out;
+    };
+    auto shown = [&] {
+        const long top
+            = send(Sci::SCI_POSITIONFROMLINE, static_cast<unsigned long>(send(Sci::SCI_GETFIRSTVISIBLELINE)));
+        const long bottom = send(Sci::SCI_POSITIONFROMLINE,
+            static_cast<unsigned long>(send(Sci::SCI_GETFIRSTVISIBLELINE) + send(Sci::SCI_LINESONSCREEN)));
+        return std::pair(top, bottom);
+    };
+
+    editor.replaceWholeText(text);
+    paint();
+    key(Qt::Key_End, Qt::ControlModifier);
+    paint();
+    auto [top, bottom] = shown();
+    EXPECT_EQ(styles(top, length()), expectedAt(top, length()));
+    EXPECT_EQ(styles(length() - 4, length()), "cccc") << "the open comment reaches the end";
+    EXPECT_GT(editor.highlighter()->styledWindow().first, 1'000'000)
+        << "the text before the view was not styled";
+
+    // Back into the middle, then scrolling up by pages: each view is styled as the whole text would be.
+    send(Sci::SCI_GOTOPOS, static_cast<unsigned long>(text.size() / 2));
+    paint();
+    for (int page = 0; page < 5; ++page) {
+        std::tie(top, bottom) = shown();
+        EXPECT_EQ(styles(top, bottom), expectedAt(top, bottom)) << "page " << page;
+        key(Qt::Key_PageUp);
+        paint();
+    }
+
+    // An edit at the top changes the state everywhere after it.
+    send(Sci::SCI_GOTOPOS, 0);
+    type("*/ ");
+    key(Qt::Key_End, Qt::ControlModifier);
+    paint();
+    std::tie(top, bottom) = shown();
+    const std::string edited = editor.wholeText();
+    std::vector<char> after(edited.size());
+    styleSql(edited, ScanState::Normal, after.data());
+    std::string want;
+    for (long pos = top; pos < length(); ++pos) {
+        const char s = after[static_cast<std::size_t>(pos)];
+        want += s == StyleKeyword ? 'K' : s == StyleString ? 's' : s == StyleComment ? 'c' : '.';
+    }
+    EXPECT_EQ(styles(top, length()), want);
+}
+
+// ---- text in and out
+
+TEST_F(SqlEditorTest, ReadsBackWhatWasTypedWithCrLfLineEnds)
+{
+    type("select 1");
+    key(Qt::Key_Return);
+    type("from dual");
+    EXPECT_EQ(editor.wholeText(), "select 1\r\nfrom dual");
+    QTest::sendKeyEvent(
+        QTest::Click, &editor, Qt::Key_unknown, QString::fromUtf8("\xc4\x8d"), Qt::NoModifier);
+    EXPECT_EQ(editor.wholeText(), "select 1\r\nfrom dual\xc4\x8d") << "typed text is UTF-8";
+}
+
+TEST_F(SqlEditorTest, ReplacingTheWholeTextEmptiesTheHistory)
+{
+    type("abc");
+    ASSERT_TRUE(editor.canUndo());
+    changes.clear();
+    editor.replaceWholeText("select\n1");
+    EXPECT_EQ(changes.count(), 1);
+    EXPECT_EQ(editor.wholeText(), "select\r\n1");
+    EXPECT_FALSE(editor.canUndo());
+    EXPECT_FALSE(editor.canRedo());
+    editor.undo();
+    EXPECT_EQ(editor.wholeText(), "select\r\n1") << "the previous text cannot be brought back";
+}
+
+// ---- loading
+
+struct LoadCase {
+    const char* name;
+    std::string file;
+    std::string text;
+};
+
+void PrintTo(const LoadCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class SqlEditorLoad : public SqlEditorTest, public ::testing::WithParamInterface<LoadCase> { };
+
+TEST_P(SqlEditorLoad, GivesTheFileBytesWithCrLfLineEnds)
+{
+    const std::string path = dir.file("script.sql");
+    testsupport::writeFile(path, GetParam().file);
+    type("old");
+    changes.clear();
+    editor.loadFile(QString::fromStdString(path));
+    EXPECT_EQ(editor.wholeText(), GetParam().text);
+    EXPECT_EQ(changes.count(), 1);
+    EXPECT_FALSE(editor.canUndo());
+    EXPECT_FALSE(editor.canRedo());
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, SqlEditorLoad,
+    ::testing::Values(LoadCase { "crlf", "select 1\r\nfrom t\r\n", "select 1\r\nfrom t\r\n" },
+        LoadCase { "lf_only", "select 1\nfrom t\nwhere x", "select 1\r\nfrom t\r\nwhere x" },
+        LoadCase { "cr_only", "select 1\rfrom t", "select 1\r\nfrom t" },
+        LoadCase { "lf_cr", "select 1\n\rfrom t\n\r", "select 1\r\nfrom t\r\n" },
+        LoadCase { "mixed", "a\r\nb\nc\rd\n\re", "a\r\nb\r\nc\r\nd\r\ne" },
+        LoadCase {
+            "nul_in_the_middle", std::string("select 1\nfrom\0 hidden\nrest", 26), "select 1\r\nfrom" },
+        LoadCase { "latin1_byte_for_byte", "insert into t values ('Gr\xfc\xdf', '\xe9t\xe9')\r\n",
+            "insert into t values ('Gr\xfc\xdf', '\xe9t\xe9')\r\n" },
+        LoadCase { "cp1250_byte_for_byte", "select '\x9a\xe8\xf8\x9e\xfd\xe1\xed\xe9'",
+            "select '\x9a\xe8\xf8\x9e\xfd\xe1\xed\xe9'" },
+        LoadCase { "empty", "", "" }),
+    [](const ::testing::TestParamInfo<LoadCase>& info) { return std::string(info.param.name); });
+
+TEST_F(SqlEditorTest, LoadsALargeFileInStepsAndCompletesItBeforeAKey)
+{
+    std::string file;
+    while (file.size() < 3'000'000)
+        file += "insert into t values (" + std::to_string(file.size()) + ", 'x');\n";
+    const std::string path = dir.file("large.sql");
+    testsupport::writeFile(path, file);
+    editor.loadFile(QString::fromStdString(path));
+    EXPECT_TRUE(editor.isLoading()) << "the first screen comes before the whole file";
+    EXPECT_LT(length(), static_cast<long>(file.size()));
+    paint();
+    EXPECT_EQ(styles(0, 6), "KKKKKK");
+
+    // A key acts on the whole text: Ctrl+End goes to the true end.
+    key(Qt::Key_End, Qt::ControlModifier);
+    EXPECT_FALSE(editor.isLoading());
+    type("-- end");
+    std::string expected;
+    for (std::size_t i = 0; i < file.size(); ++i)
+        file[i] == '\n' ? expected += "\r\n" : expected += file[i];
+    EXPECT_TRUE(sameText(editor.wholeText(), expected + "-- end"));
+    EXPECT_TRUE(editor.canUndo());
+    while (editor.canUndo())
+        editor.undo();
+    EXPECT_TRUE(sameText(editor.wholeText(), expected));
+    EXPECT_FALSE(editor.canUndo()) << "the load itself cannot be undone";
+}
+
+TEST_F(SqlEditorTest, LoadInTheBackgroundEndsOnItsOwn)
+{
+    const std::string file(1'500'000, 'x');
+    const std::string path = dir.file("wide.sql");
+    testsupport::writeFile(path, file);
+    editor.loadFile(QString::fromStdString(path));
+    ASSERT_TRUE(editor.isLoading());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !editor.isLoading(); }, 5000));
+    EXPECT_EQ(length(), static_cast<long>(file.size()));
+    EXPECT_EQ(send(Sci::SCI_GETREADONLY), 0);
+}
+
+TEST_F(SqlEditorTest, OpenFileCommandAsksWithTheFiltersAndRemembersTheName)
+{
+    const std::string path = dir.file("first.sql");
+    testsupport::writeFile(path, "select 1");
+    dialogs.answerOpenFile(QString::fromStdString(path));
+    editor.openFileCommand(dialogs, &editor);
+    EXPECT_EQ(editor.wholeText(), "select 1");
+    const platform::FileOpenRequest& request = dialogs.lastFileRequest();
+    EXPECT_EQ(request.filters,
+        QStringList({ "SQL (*.ddl,*.sql,*.txt) (*.ddl *.sql *.txt)", "All files (*.*) (*)" }));
+    EXPECT_EQ(request.defaultSuffix, "sql");
+    EXPECT_FALSE(request.mustExist);
+    EXPECT_TRUE(request.lastFile.isEmpty());
+
+    dialogs.answerOpenFile(std::nullopt);
+    editor.openFileCommand(dialogs, &editor);
+    EXPECT_EQ(dialogs.lastFileRequest().lastFile, QString::fromStdString(path));
+}
+
+TEST_F(SqlEditorTest, CancellingTheFileDialogChangesNothing)
+{
+    type("keep");
+    changes.clear();
+    dialogs.answerOpenFile(std::nullopt);
+    editor.openFileCommand(dialogs, &editor);
+    EXPECT_EQ(editor.wholeText(), "keep");
+    EXPECT_EQ(changes.count(), 0);
+    EXPECT_TRUE(editor.canUndo());
+}
+
+TEST_F(SqlEditorTest, AFileThatCannotBeOpenedIsReportedAndChangesNothing)
+{
+    type("keep");
+    changes.clear();
+    const QString missing = QString::fromStdString(dir.file("missing.sql"));
+    dialogs.answerOpenFile(missing);
+    editor.openFileCommand(dialogs, &editor);
+    EXPECT_EQ(dialogs.texts("errorReport"), QStringList({ "Cannot open file " + missing + "." }));
+    EXPECT_EQ(dialogs.calls().back().caption, "Quarvel");
+    EXPECT_EQ(editor.wholeText(), "keep");
+    EXPECT_EQ(changes.count(), 0);
+    ASSERT_TRUE(editor.canUndo());
+    editor.undo();
+    EXPECT_EQ(editor.wholeText(), "");
+
+    dialogs.answerOpenFile(QString::fromStdString(dir.path()));
+    editor.openFileCommand(dialogs, &editor);
+    EXPECT_EQ(dialogs.count("errorReport"), 2) << "a folder is not a file";
+}
+
+// ---- clear input
+
+TEST_F(SqlEditorTest, ClearInputEmptiesTextAndHistory)
+{
+    type("select");
+    changes.clear();
+    editor.clearInput();
+    EXPECT_EQ(editor.wholeText(), "");
+    EXPECT_EQ(changes.count(), 1);
+    EXPECT_FALSE(editor.canUndo());
+    EXPECT_FALSE(editor.canRedo());
+    editor.clearInput();
+    EXPECT_EQ(changes.count(), 1) << "clearing an empty editor changes nothing";
+}
+
+// ---- undo and redo
+
+TEST_F(SqlEditorTest, UndoAndRedoFollowTheEdgeCasesOfTheButtons)
+{
+    type("ab");
+    EXPECT_TRUE(editor.canUndo());
+    EXPECT_FALSE(editor.canRedo());
+    EXPECT_GE(changes.count(), 2) << "every key is a change";
+    while (editor.canUndo())
+        editor.undo();
+    EXPECT_EQ(editor.wholeText(), "");
+    EXPECT_FALSE(editor.canUndo());
+    EXPECT_TRUE(editor.canRedo());
+    editor.redo();
+    EXPECT_EQ(editor.wholeText(), "ab");
+    editor.undo();
+    type("x");
+    EXPECT_FALSE(editor.canRedo()) << "a new edit drops the redo steps";
+    EXPECT_EQ(editor.wholeText(), "x");
+}
+
+TEST_F(SqlEditorTest, UndoKeysActOnTheSameHistory)
+{
+    type("select x");
+    key(Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(editor.wholeText(), "select ");
+    key(Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(editor.wholeText(), "");
+    key(Qt::Key_Z, Qt::ShiftModifier | Qt::ControlModifier);
+    EXPECT_EQ(editor.wholeText(), "select ");
+    EXPECT_TRUE(editor.canRedo());
+}
+
+TEST_F(SqlEditorTest, EachActionIsOneStep)
+{
+    editor.replaceWholeText("select a, b from t");
+    send(Sci::SCI_SETSEL, 7, 11); // "a, b"
+    type("x");
+    EXPECT_EQ(editor.wholeText(), "select x from t");
+    editor.undo();
+    EXPECT_EQ(editor.wholeText(), "select a, b from t") << "typing over a selection is undone at once";
+    EXPECT_FALSE(editor.canUndo());
+
+    QApplication::clipboard()->setText("1\n2");
+    send(Sci::SCI_GOTOPOS, 0);
+    key(Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(editor.wholeText(), "1\r\n2select a, b from t");
+    editor.undo();
+    EXPECT_EQ(editor.wholeText(), "select a, b from t");
+}
+
+TEST_F(SqlEditorTest, UndoHistoryIsBoundedByBytes)
+{
+    editor.insert(QString(40000, 'a'));
+    EXPECT_TRUE(editor.canUndo());
+    send(Sci::SCI_DOCUMENTEND);
+    editor.insert(QString(30000, 'b'));
+    EXPECT_TRUE(editor.canUndo());
+    editor.undo();
+    EXPECT_EQ(editor.wholeText(), std::string(40000, 'a'));
+    EXPECT_FALSE(editor.canUndo()) << "the oldest step went to make room";
+
+    editor.insert(QString(65537, 'c'));
+    EXPECT_FALSE(editor.canUndo()) << "a step over the limit is not kept";
+    EXPECT_FALSE(editor.canRedo());
+    EXPECT_EQ(length(), 40000 + 65537);
+}
+
+TEST_F(SqlEditorTest, ContextMenuOffersTheEditCommandsOnTheSameHistory)
+{
+    type("select");
+    send(Sci::SCI_SETSEL, 0, 3);
+    std::unique_ptr<QMenu> menu(editor.createContextMenu(&editor));
+    QStringList texts;
+    QList<QAction*> commands;
+    for (QAction* action : menu->actions()) {
+        if (action->isSeparator())
+            continue;
+        texts << action->text();
+        commands << action;
+    }
+    EXPECT_EQ(texts, QStringList({ "&Undo", "&Redo", "Cu&t", "&Copy", "&Paste", "&Select all" }));
+    EXPECT_TRUE(commands[0]->isEnabled());
+    EXPECT_FALSE(commands[1]->isEnabled());
+    EXPECT_TRUE(commands[2]->isEnabled());
+    changes.clear();
+    commands[0]->trigger();
+    EXPECT_EQ(editor.wholeText(), "");
+    EXPECT_EQ(changes.count(), 1);
+}
+
+// ---- keys and mouse
+
+TEST_F(SqlEditorTest, InsertSwitchesToOverwriteWithAWideCaret)
+{
+    editor.replaceWholeText("abcd");
+    send(Sci::SCI_GOTOPOS, 1);
+    key(Qt::Key_Insert);
+    EXPECT_EQ(send(Sci::SCI_GETOVERTYPE), 1);
+    EXPECT_EQ(send(Sci::SCI_GETCARETSTYLE), Sci::CARETSTYLE_BLOCK);
+    type("XY");
+    EXPECT_EQ(editor.wholeText(), "aXYd");
+    key(Qt::Key_End);
+    EXPECT_EQ(send(Sci::SCI_GETCARETSTYLE), Sci::CARETSTYLE_LINE) << "no character under the caret";
+    key(Qt::Key_Insert);
+    EXPECT_EQ(send(Sci::SCI_GETOVERTYPE), 0);
+    EXPECT_EQ(send(Sci::SCI_GETCARETSTYLE), Sci::CARETSTYLE_LINE);
+
+    // Shift+Insert and Ctrl+Insert stay paste and copy.
+    send(Sci::SCI_SETSEL, 0, 2);
+    key(Qt::Key_Insert, Qt::ControlModifier);
+    EXPECT_EQ(QApplication::clipboard()->text(), "aX");
+    send(Sci::SCI_DOCUMENTEND);
+    key(Qt::Key_Insert, Qt::ShiftModifier);
+    EXPECT_EQ(editor.wholeText(), "aXYdaX");
+    EXPECT_EQ(send(Sci::SCI_GETOVERTYPE), 0);
+}
+
+TEST_F(SqlEditorTest, CaretWrapsOverLineEnds)
+{
+    editor.replaceWholeText("ab\ncd");
+    send(Sci::SCI_GOTOPOS, 2);
+    key(Qt::Key_Right);
+    EXPECT_EQ(caret(), 3) << "from the end of a line to the start of the next";
+    key(Qt::Key_Left);
+    EXPECT_EQ(caret(), 2);
+}
+
+TEST_F(SqlEditorTest, WordMovesStopAtTheEditorSeparatorsOnly)
+{
+    editor.replaceWholeText("select count(x), a.b;c:d\te");
+    std::vector<long> stops;
+    send(Sci::SCI_GOTOPOS, 0);
+    for (int i = 0; i < 7; ++i) {
+        key(Qt::Key_Right, Qt::ControlModifier);
+        stops.push_back(caret());
+    }
+    EXPECT_EQ(stops, (std::vector<long> { 7, 17, 19, 21, 23, 25, 26 }));
+    key(Qt::Key_Left, Qt::ControlModifier);
+    key(Qt::Key_Left, Qt::ControlModifier);
+    EXPECT_EQ(caret(), 23);
+}
+
+TEST_F(SqlEditorTest, DoubleClickSelectsTheWordWithTheSeparatorsAfterIt)
+{
+    editor.replaceWholeText("select name, other, count(x) from t");
+    paint();
+    // A real double-click: a click, then the double-click event.
+    auto doubleClick = [&](long pos) {
+        QTest::mouseClick(editor.viewport(), Qt::LeftButton, {}, pointAt(pos));
+        QTest::mouseDClick(editor.viewport(), Qt::LeftButton, {}, pointAt(pos));
+    };
+    doubleClick(8);
+    EXPECT_EQ(selected(), "name, ");
+    doubleClick(22);
+    EXPECT_EQ(selected(), "count(x) ");
+    doubleClick(30);
+    EXPECT_EQ(selected(), "from ");
+}
+
+TEST_F(SqlEditorTest, TabTypesATab)
+{
+    key(Qt::Key_Tab);
+    EXPECT_EQ(editor.wholeText(), "\t");
+    EXPECT_TRUE(editor.hasFocus());
+}
+
+TEST_F(SqlEditorTest, CtrlIIsLeftToTheWindowMenu)
+{
+    QWidget window;
+    SqlEditor* inner = new SqlEditor(&window);
+    QAction clear(&window);
+    clear.setShortcut(QKeySequence(Qt::CTRL | Qt::Key_I));
+    window.addAction(&clear);
+    QObject::connect(&clear, &QAction::triggered, inner, &SqlEditor::clearInput);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    inner->setFocus();
+    QTest::keyClicks(inner, "select");
+    QTest::keyClick(inner, Qt::Key_I, Qt::ControlModifier);
+    EXPECT_EQ(inner->wholeText(), "");
+}
+
+// ---- font
+
+TEST_F(SqlEditorTest, FontCommandGivesTheEditorTheChosenFont)
+{
+    QFont chosen(QStringLiteral("DejaVu Sans Mono"), 14);
+    dialogs.answerFont(chosen);
+    editor.fontCommand(dialogs, &editor);
+    EXPECT_EQ(editor.editorFont().family(), "DejaVu Sans Mono");
+    EXPECT_EQ(send(Sci::SCI_STYLEGETSIZE, StyleDefault), 14);
+    EXPECT_EQ(send(Sci::SCI_STYLEGETSIZE, StyleKeyword), 14);
+    EXPECT_EQ(std::abs(send(Sci::SCI_STYLEGETWEIGHT, StyleKeyword)), QFont::Bold) << "keywords stay bold";
+    EXPECT_NE(send(Sci::SCI_STYLEGETITALIC, StyleComment), 0) << "comments stay italic";
+
+    dialogs.answerFont(std::nullopt);
+    editor.fontCommand(dialogs, &editor);
+    EXPECT_EQ(editor.editorFont().pointSize(), 14);
+}
+
+} // namespace
+} // namespace views

@@ -16,7 +16,6 @@ class QStatusBar;
 class QTabWidget;
 class QTableView;
 class QToolButton;
-class QsciScintilla;
 
 namespace odbc {
 class TOdbcEnv;
@@ -26,6 +25,10 @@ namespace platform {
 class Dialogs;
 class FormStorage;
 } // namespace platform
+
+namespace views {
+class SqlEditor;
+} // namespace views
 
 /// The main window: layout, toolbar, menu, the connected and disconnected states, the
 /// caption, the results log, the server kinds and closing. It routes each command to the
@@ -87,6 +90,10 @@ public:
     void m_openClick();
     void m_executeClick();
     void Clearinput1Click();
+    void sb_undoClick();
+    void sb_redoClick();
+    void sb_fontClick();
+    void PlusMemo1Change();
     void Clearresult1Click();
     void m_commitClick();
     void m_starttransactionClick();
@@ -102,7 +109,9 @@ public:
     QWidget* Panel1;
     QFrame* Panel2;
     QWidget* Panel3;
-    QsciScintilla* PlusMemo1;
+    /// The SQL editor: wholeText() is the input of every run (lines joined with CR LF),
+    /// replaceWholeText() puts a history entry back.
+    views::SqlEditor* PlusMemo1;
     QSplitter* RxSplitter1;
     QFrame* Panel4;
     QTabWidget* PageControl1;

@@ -7,6 +7,9 @@
 #include "help/HtmlHlp.h"
 #include "help/Tf_about.h"
 #include "platform/Dialogs.h"
+#include "views/SqlEditor.h"
+
+#include <QToolButton>
 
 void Tf_sql::sb_connectClick()
 {
@@ -62,9 +65,37 @@ void Tf_sql::m_commitClick() { }
 void Tf_sql::m_starttransactionClick() { }
 void Tf_sql::m_rollbackClick() { }
 
-// --- Filled by the editor pane: loading a file into the editor and emptying it.
-void Tf_sql::sb_openddlClick() { }
-void Tf_sql::Clearinput1Click() { }
+// --- The editor pane: its commands live with the editor.
+void Tf_sql::sb_openddlClick()
+{
+    PlusMemo1->openFileCommand(dialogs_, this);
+}
+
+void Tf_sql::Clearinput1Click()
+{
+    PlusMemo1->clearInput();
+}
+
+void Tf_sql::sb_undoClick()
+{
+    PlusMemo1->undo();
+}
+
+void Tf_sql::sb_redoClick()
+{
+    PlusMemo1->redo();
+}
+
+void Tf_sql::sb_fontClick()
+{
+    PlusMemo1->fontCommand(dialogs_, this);
+}
+
+void Tf_sql::PlusMemo1Change()
+{
+    sb_undo->setEnabled(PlusMemo1->canUndo());
+    sb_redo->setEnabled(PlusMemo1->canRedo());
+}
 
 // --- Help and About.
 void Tf_sql::Help1Click()

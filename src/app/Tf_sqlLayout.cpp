@@ -2,6 +2,8 @@
 // the behaviour is in Tf_sql.cpp and the files of the commands.
 #include "app/Tf_sql.h"
 
+#include "views/SqlEditor.h"
+
 #include <QAction>
 #include <QComboBox>
 #include <QFrame>
@@ -17,7 +19,6 @@
 #include <QTableView>
 #include <QToolButton>
 #include <QVBoxLayout>
-#include <Qsci/qsciscintilla.h>
 
 namespace {
 
@@ -84,7 +85,7 @@ void Tf_sql::buildLayout()
     panel2Layout->setSpacing(0);
     Panel3 = named(new QWidget(Panel2), "Panel3");
     panel2Layout->addWidget(Panel3);
-    PlusMemo1 = named(new QsciScintilla(Panel2), "PlusMemo1");
+    PlusMemo1 = named(new views::SqlEditor(Panel2), "PlusMemo1");
     panel2Layout->addWidget(PlusMemo1, 1);
 
     // Panel4: the Grid and Result tabs.
@@ -263,6 +264,10 @@ void Tf_sql::connectHandlers()
     connect(sb_execute, &QToolButton::clicked, this, &Tf_sql::sb_executeClick);
     connect(cb_typ, &QComboBox::activated, this, &Tf_sql::cb_typChange);
     connect(sb_config, &QToolButton::clicked, this, &Tf_sql::sb_configClick);
+    connect(sb_undo, &QToolButton::clicked, this, &Tf_sql::sb_undoClick);
+    connect(sb_redo, &QToolButton::clicked, this, &Tf_sql::sb_redoClick);
+    connect(sb_font, &QToolButton::clicked, this, &Tf_sql::sb_fontClick);
+    connect(PlusMemo1, &views::SqlEditor::changed, this, &Tf_sql::PlusMemo1Change);
 
     connect(m_connect, &QAction::triggered, this, &Tf_sql::m_connectClick);
     connect(m_disconnect, &QAction::triggered, this, &Tf_sql::m_disconnectClick);

@@ -25,6 +25,10 @@ struct FileOpenRequest {
     QString defaultSuffix;      ///< appended when the typed name has none
     QString lastFile;
     bool mustExist = false;
+    /// The list shows only each filter's label, for labels that spell their patterns their
+    /// own way: "SQL (*.ddl,*.sql,*.txt) (*.ddl *.sql *.txt)" shows "SQL (*.ddl,*.sql,*.txt)"
+    /// and matches the patterns in the last parentheses.
+    bool labelsOnly = false;
 };
 
 enum class Answer { Yes, No, Cancel };

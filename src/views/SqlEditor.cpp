@@ -453,6 +453,7 @@ void SqlEditor::openFileCommand(platform::Dialogs& dialogs, QWidget* parent)
     platform::FileOpenRequest request;
     request.filters = { QStringLiteral("SQL (*.ddl,*.sql,*.txt) (*.ddl *.sql *.txt)"),
         QStringLiteral("All files (*.*) (*)") };
+    request.labelsOnly = true;
     request.defaultSuffix = QStringLiteral("sql");
     request.lastFile = lastFile_;
     request.mustExist = false;

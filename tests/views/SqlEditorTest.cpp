@@ -23,6 +23,23 @@ namespace {
 
 using Sci = QsciScintillaBase;
 
+// A style as a letter: '.' default, 'K' keyword, 's' string, 'c' comment.
+char letter(long style)
+{
+    return style == StyleKeyword ? 'K' : style == StyleString ? 's' : style == StyleComment ? 'c' : '.';
+}
+
+// The styles styleSql gives [from, to) of text, as letters.
+std::string referenceStyles(const std::string& text, long from, long to)
+{
+    std::vector<char> styles(text.size());
+    styleSql(text, ScanState::Normal, styles.data());
+    std::string out;
+    for (long pos = from; pos < to; ++pos)
+        out += letter(styles[static_cast<std::size_t>(pos)]);
+    return out;
+}
+
 // Compares long texts without printing them whole: the first difference and its surroundings.
 ::testing::AssertionResult sameText(const std::string& actual, const std::string& expected)
 {
@@ -61,17 +78,12 @@ protected:
         const long to = send(Sci::SCI_GETSELECTIONEND);
         return editor.wholeText().substr(static_cast<std::size_t>(from), static_cast<std::size_t>(to - from));
     }
-    // The styles of [from, to) as letters: '.' default, 'K' keyword, 's' string, 'c' comment.
+    // The styles the editor shows for [from, to), as letters.
     std::string styles(long from, long to)
     {
         std::string out;
-        for (long pos = from; pos < to; ++pos) {
-            const long style = send(Sci::SCI_GETSTYLEAT, static_cast<unsigned long>(pos));
-            out += style == StyleKeyword ? 'K'
-                : style == StyleString   ? 's'
-                : style == StyleComment  ? 'c'
-                                         : '.';
-        }
+        for (long pos = from; pos < to; ++pos)
+            out += letter(send(Sci::SCI_GETSTYLEAT, static_cast<unsigned long>(pos)));
         return out;
     }
     void type(const char* text) { QTest::keyClicks(&editor, QString::fromUtf8(text)); }
@@ -160,12 +172,7 @@ TEST_F(SqlEditorTest, HighlightsWhatIsShown)
                              "select*";
     editor.replaceWholeText(text);
     paint();
-    std::vector<char> expected(text.size());
-    styleSql(text, ScanState::Normal, expected.data());
-    std::string want;
-    for (char s : expected)
-        want += s == StyleKeyword ? 'K' : s == StyleString ? 's' : s == StyleComment ? 'c' : '.';
-    EXPECT_EQ(styles(0, length()), want);
+    EXPECT_EQ(styles(0, length()), referenceStyles(text, 0, length()));
     EXPECT_EQ(styles(0, 6), "KKKKKK");
     EXPECT_EQ(styles(10, 16), "ssssss");
 }
@@ -197,16 +204,6 @@ TEST_F(SqlEditorTest, StylesALargeTextOnlyWhereItIsShown)
     }
     text += "/* open to the end\r\nselect\r\nfrom\r\n";
     ASSERT_GT(text.size(), 2'000'000u);
-    std::vector<char> reference(text.size());
-    styleSql(text, ScanState::Normal, reference.data());
-    auto expectedAt = [&](long from, long to) {
-        std::string out;
-        for (long pos = from; pos < to; ++pos) {
-            const char s = reference[static_cast<std::size_t>(pos)];
-            out += s == StyleKeyword ? 'K' : s == StyleString ? 's' : s == StyleComment ? 'c' : '.';
-        }
-        return out;
-    };
     auto shown = [&] {
         const long top
             = send(Sci::SCI_POSITIONFROMLINE, static_cast<unsigned long>(send(Sci::SCI_GETFIRSTVISIBLELINE)));
@@ -220,7 +217,7 @@ TEST_F(SqlEditorTest, StylesALargeTextOnlyWhereItIsShown)
     key(Qt::Key_End, Qt::ControlModifier);
     paint();
     auto [top, bottom] = shown();
-    EXPECT_EQ(styles(top, length()), expectedAt(top, length()));
+    EXPECT_EQ(styles(top, length()), referenceStyles(text, top, length()));
     EXPECT_EQ(styles(length() - 4, length()), "cccc") << "the open comment reaches the end";
     EXPECT_GT(editor.highlighter()->styledWindow().first, 1'000'000)
         << "the text before the view was not styled";
@@ -230,26 +227,49 @@ TEST_F(SqlEditorTest, StylesALargeTextOnlyWhereItIsShown)
     paint();
     for (int page = 0; page < 5; ++page) {
         std::tie(top, bottom) = shown();
-        EXPECT_EQ(styles(top, bottom), expectedAt(top, bottom)) << "page " << page;
+        EXPECT_EQ(styles(top, bottom), referenceStyles(text, top, bottom)) << "page " << page;
         key(Qt::Key_PageUp);
         paint();
     }
 
-    // An edit at the top changes the state everywhere after it.
+    // An edit at the top moves everything after it; one before the last comment ends it.
     send(Sci::SCI_GOTOPOS, 0);
-    type("*/ ");
+    type("x ");
     key(Qt::Key_End, Qt::ControlModifier);
     paint();
     std::tie(top, bottom) = shown();
-    const std::string edited = editor.wholeText();
-    std::vector<char> after(edited.size());
-    styleSql(edited, ScanState::Normal, after.data());
-    std::string want;
-    for (long pos = top; pos < length(); ++pos) {
-        const char s = after[static_cast<std::size_t>(pos)];
-        want += s == StyleKeyword ? 'K' : s == StyleString ? 's' : s == StyleComment ? 'c' : '.';
-    }
-    EXPECT_EQ(styles(top, length()), want);
+    EXPECT_EQ(styles(top, length()), referenceStyles(editor.wholeText(), top, length()));
+    send(Sci::SCI_GOTOPOS, static_cast<unsigned long>(length() - 34));
+    type("-- ");
+    paint();
+    std::tie(top, bottom) = shown();
+    EXPECT_EQ(styles(top, length()), referenceStyles(editor.wholeText(), top, length()));
+    EXPECT_EQ(styles(length() - 14, length() - 8), "KKKKKK") << "select is a keyword again";
+}
+
+// What was worked out for a far view (its window, the checkpoints of the scan) must give way
+// to an edit before it.
+TEST_F(SqlEditorTest, AnEditAtTheTopReachesTheFarEnd)
+{
+    std::string text;
+    while (text.size() < 2'500'000)
+        text += "insert into t values (1, 'a -- b', \"/*\") -- no closer here\r\n";
+    text += "select 1\r\n";
+    editor.replaceWholeText(text);
+    key(Qt::Key_End, Qt::ControlModifier);
+    paint();
+    const long select = length() - 10;
+    EXPECT_EQ(styles(select, select + 6), "KKKKKK");
+    key(Qt::Key_Home, Qt::ControlModifier);
+    type("/*");
+    key(Qt::Key_End, Qt::ControlModifier);
+    paint();
+    EXPECT_EQ(styles(select + 2, select + 8), "cccccc") << "the comment now runs to the end";
+    key(Qt::Key_Home, Qt::ControlModifier);
+    key(Qt::Key_Delete);
+    key(Qt::Key_End, Qt::ControlModifier);
+    paint();
+    EXPECT_EQ(styles(select + 1, select + 7), "KKKKKK");
 }
 
 // ---- text in and out
@@ -372,6 +392,7 @@ TEST_F(SqlEditorTest, OpenFileCommandAsksWithTheFiltersAndRemembersTheName)
     const platform::FileOpenRequest& request = dialogs.lastFileRequest();
     EXPECT_EQ(request.filters,
         QStringList({ "SQL (*.ddl,*.sql,*.txt) (*.ddl *.sql *.txt)", "All files (*.*) (*)" }));
+    EXPECT_TRUE(request.labelsOnly);
     EXPECT_EQ(request.defaultSuffix, "sql");
     EXPECT_FALSE(request.mustExist);
     EXPECT_TRUE(request.lastFile.isEmpty());
@@ -585,6 +606,38 @@ TEST_F(SqlEditorTest, DoubleClickSelectsTheWordWithTheSeparatorsAfterIt)
     EXPECT_EQ(selected(), "count(x) ");
     doubleClick(30);
     EXPECT_EQ(selected(), "from ");
+}
+
+TEST_F(SqlEditorTest, TheSelectionShowsOnlyWithTheFocus)
+{
+    QWidget window;
+    auto* inner = new SqlEditor(&window);
+    auto* other = new QWidget(&window);
+    other->setFocusPolicy(Qt::StrongFocus);
+    inner->setGeometry(0, 0, 300, 100);
+    other->setGeometry(0, 100, 300, 20);
+    window.resize(300, 120);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    inner->replaceWholeText("select everything here");
+    inner->setFocus();
+    inner->SendScintilla(Sci::SCI_SETSEL, 0UL, 6L);
+    const QColor highlight = inner->palette().color(QPalette::Highlight);
+    auto highlighted = [&] {
+        const QImage image = inner->viewport()->grab().toImage();
+        int count = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                count += image.pixelColor(x, y) == highlight;
+        return count;
+    };
+    EXPECT_GT(highlighted(), 50);
+    other->setFocus();
+    ASSERT_FALSE(inner->hasFocus());
+    EXPECT_EQ(highlighted(), 0);
+    inner->setFocus();
+    EXPECT_GT(highlighted(), 50);
 }
 
 TEST_F(SqlEditorTest, TabTypesATab)

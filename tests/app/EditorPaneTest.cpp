@@ -1,0 +1,86 @@
+#include "MainWindowFixture.h"
+#include "support/TempDir.h"
+#include "views/SqlEditor.h"
+
+#include <QAction>
+#include <QToolButton>
+
+namespace {
+
+using apptest::MainWindowTest;
+
+TEST_F(MainWindowTest, UndoAndRedoButtonsFollowTheEditor)
+{
+    start();
+    Tf_sql& w = *window;
+    w.PlusMemo1->setFocus();
+    QTest::keyClicks(w.PlusMemo1, "select 1");
+    EXPECT_TRUE(w.sb_undo->isEnabled());
+    EXPECT_FALSE(w.sb_redo->isEnabled());
+    while (w.sb_undo->isEnabled())
+        w.sb_undo->click();
+    EXPECT_EQ(w.PlusMemo1->wholeText(), "");
+    EXPECT_TRUE(w.sb_redo->isEnabled());
+    w.sb_redo->click();
+    EXPECT_TRUE(w.sb_undo->isEnabled());
+    QTest::keyClicks(w.PlusMemo1, "x");
+    EXPECT_FALSE(w.sb_redo->isEnabled()) << "typing again drops the redo steps";
+}
+
+TEST_F(MainWindowTest, CtrlIClearsTheInputAlsoFromInsideTheEditor)
+{
+    start();
+    Tf_sql& w = *window;
+    w.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+    w.PlusMemo1->setFocus();
+    QTest::keyClicks(w.PlusMemo1, "select 1");
+    QTest::keyClick(w.PlusMemo1, Qt::Key_I, Qt::ControlModifier);
+    EXPECT_EQ(w.PlusMemo1->wholeText(), "");
+    EXPECT_FALSE(w.sb_undo->isEnabled());
+    EXPECT_FALSE(w.sb_redo->isEnabled());
+}
+
+TEST_F(MainWindowTest, LoadSqlFileReplacesTheTextWhileConnected)
+{
+    testsupport::TempDir dir;
+    const std::string path = dir.file("script.sql");
+    testsupport::writeFile(path, "select 1\nfrom t\n");
+    start();
+    Tf_sql& w = *window;
+    EXPECT_FALSE(w.sb_openddl->isEnabled()) << "only while connected";
+    w.SetConnectedState(true);
+    QTest::keyClicks(w.PlusMemo1, "old");
+    dialogs.answerOpenFile(QString::fromStdString(path));
+    w.sb_openddl->click();
+    EXPECT_EQ(w.PlusMemo1->wholeText(), "select 1\r\nfrom t\r\n");
+    EXPECT_FALSE(w.sb_undo->isEnabled());
+    EXPECT_FALSE(w.sb_redo->isEnabled());
+
+    const QString missing = QString::fromStdString(dir.file("gone.sql"));
+    dialogs.answerOpenFile(missing);
+    w.sb_openddl->click();
+    EXPECT_EQ(dialogs.texts("errorReport"), QStringList({ "Cannot open file " + missing + "." }));
+    EXPECT_EQ(w.PlusMemo1->wholeText(), "select 1\r\nfrom t\r\n");
+}
+
+TEST_F(MainWindowTest, TheEditorComesFirstInTheTabOrder)
+{
+    start();
+    QWidget* first = window->nextInFocusChain();
+    while (first != window.get() && !(first->focusPolicy() & Qt::TabFocus))
+        first = first->nextInFocusChain();
+    EXPECT_EQ(first, window->PlusMemo1);
+}
+
+TEST_F(MainWindowTest, TheHiddenFontButtonChoosesTheEditorFont)
+{
+    start();
+    Tf_sql& w = *window;
+    EXPECT_FALSE(w.sb_font->isVisible());
+    dialogs.answerFont(QFont(QStringLiteral("DejaVu Sans Mono"), 12));
+    w.sb_font->click();
+    EXPECT_EQ(w.PlusMemo1->editorFont().pointSize(), 12);
+}
+
+} // namespace

@@ -372,8 +372,10 @@ TEST_F(SqlEditorTest, LoadsALargeFileInStepsAndCompletesItBeforeAKey)
 
 TEST_F(SqlEditorTest, LoadInTheBackgroundEndsOnItsOwn)
 {
-    const std::string file(1'500'000, 'x');
-    const std::string path = dir.file("wide.sql");
+    std::string file;
+    while (file.size() < 1'500'000)
+        file += "select 1 from dual;\n";
+    const std::string path = dir.file("many.sql");
     testsupport::writeFile(path, file);
     editor.loadFile(QString::fromStdString(path));
     ASSERT_TRUE(editor.isLoading());

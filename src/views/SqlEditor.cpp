@@ -192,6 +192,7 @@ void SqlEditor::replaceWholeText(std::string_view text)
     filter.feed(text, bytes);
     filter.finish(bytes);
     beginReplace();
+    reserveRoom(static_cast<qint64>(bytes.size()));
     endReplace(bytes);
 }
 
@@ -258,9 +259,7 @@ bool SqlEditor::loadStep()
         size = kFirstPart;
         load.firstPartDone = true;
     } else if (!load.allocated) {
-        // Room for the whole file at once: growing the text in steps would copy it again and
-        // again and hold two copies at the moment of each growth.
-        send(Sci::SCI_ALLOCATE, static_cast<unsigned long>(std::max<qint64>(load.file.size(), 0) + 1));
+        reserveRoom(std::max<qint64>(load.file.size(), 0));
         load.allocated = true;
     }
     if (load.in.size() < size)
@@ -294,6 +293,15 @@ void SqlEditor::stopLoading()
         load_.reset();
         send(Sci::SCI_SETREADONLY, 0);
     }
+}
+
+void SqlEditor::reserveRoom(qint64 bytes)
+{
+    // Room for the whole text at once and some to edit in. The control grows a full text by a
+    // sixth at a time, copying it and holding both copies for a moment, so a large file loaded
+    // in parts, or the first key typed into a text that fills its room, would cost twice its
+    // size.
+    send(Sci::SCI_ALLOCATE, static_cast<unsigned long>(bytes + bytes / 64 + 65536));
 }
 
 void SqlEditor::appendLoaded(std::string_view bytes)

@@ -111,6 +111,7 @@ private:
     void endReplace(std::string_view firstPart);
     bool loadStep();
     void stopLoading();
+    void reserveRoom(qint64 bytes);
     void appendLoaded(std::string_view bytes);
     void updateCaretShape();
     void selectFollowingSeparators();

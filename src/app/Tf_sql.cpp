@@ -1,5 +1,7 @@
 #include "app/Tf_sql.h"
 
+#include "app/ServerTextSecrets.h"
+#include "db/Connection.h"
 #include "help/ApplicationHelp.h"
 #include "help/HtmlHlp.h"
 #include "odbc/OdbcError.h"
@@ -40,6 +42,7 @@ Tf_sql::Tf_sql(platform::Dialogs& dialogs, QWidget* parent)
     , dialogs_(dialogs)
 {
     buildLayout();
+    buildConnections();
     connectHandlers();
 
     // Inactive until FormCreate opens it.
@@ -76,7 +79,9 @@ void Tf_sql::FormCreate()
         dialogs_.warning(this, QString::fromStdString(error.what()));
     }
     FillDataSources(); // 3
-    // 4-5. The connection name of the connection components: the connection layer's.
+    // 4. The native connection's name, fixed for the run; SDQuery1 is bound to SDDatabase1
+    // and ADODataSet1 to ADODatabase1 (5) since their construction.
+    SDDatabase1->setDatabaseName(RandomDatabaseName().toStdString());
     SetConnectedState(false); // 6
     // 7. The kinds in kind order: an item's index is its kind. Filling selects item 0 without
     // a user change, so cb_typChange does not run.
@@ -144,37 +149,10 @@ QString Tf_sql::KindName() const
 
 QString Tf_sql::CaptionText() const
 {
-    return kCaptionFormat.arg(KindName(), DatabaseText());
-}
-
-QString Tf_sql::DatabaseText() const
-{
-    if (Kind == 0)
-        return cb_datasources->currentIndex() >= 0 ? cb_datasources->currentText() : QString();
-    return e_database->text();
-}
-
-void Tf_sql::SetKind(ConnectionKind K)
-{
-    Kind = K;
-    // The server type of the connection follows the kind once the connection layer is here.
-    sb_config->setVisible(K == 0 || K == 1);
-    cb_datasources->setVisible(K == 0);
-    e_database->setVisible(K != 0);
-}
-
-void Tf_sql::SwitchKind()
-{
-    auto& texts = GlobalSettings().ConnectionStrings;
-    texts[Kind] = e_database->text().toStdString();
-    SetKind(static_cast<ConnectionKind>(std::max(0, cb_typ->currentIndex())));
-    e_database->setText(QString::fromStdString(texts[Kind]));
-}
-
-void Tf_sql::cb_typChange()
-{
-    SwitchKind();
-    setWindowTitle(CaptionText());
+    // A password in a connection string never reaches the caption.
+    const std::string shown
+        = app::maskedServerText(app::kindAccess(Kind).secrets, DatabaseText().toStdString());
+    return kCaptionFormat.arg(KindName(), QString::fromStdString(shown));
 }
 
 void Tf_sql::AddResultLine(const QString& Text)

@@ -3,6 +3,9 @@
 #include "settings/ConnectionKind.h"
 
 #include <QMainWindow>
+#include <array>
+#include <optional>
+#include <string>
 
 class QAction;
 class QComboBox;
@@ -16,6 +19,11 @@ class QStatusBar;
 class QTabWidget;
 class QTableView;
 class QToolButton;
+
+namespace db {
+class Connection;
+class Dataset;
+} // namespace db
 
 namespace odbc {
 class TOdbcEnv;
@@ -58,8 +66,20 @@ public:
     /// Makes K the current kind and shows the controls it uses.
     void SetKind(settings::ConnectionKind K);
     /// Keeps e_database's text for the kind being left and shows the remembered text of the
-    /// kind selected in cb_typ.
+    /// kind selected in cb_typ. The settings get the text without a password in it; the
+    /// text as typed comes back within the run.
     void SwitchKind();
+    /// The connection name of SDDatabase1: a random whole number from 0 to 1000000 as text.
+    static QString RandomDatabaseName();
+    /// True when S is empty after removing leading and trailing blanks and control characters.
+    static bool IsBlank(const QString& S);
+    /// Kind 1: e_database edited in the connection-string dialog.
+    void EditAdoConnectionString();
+
+    /// The connection and dataset pair of the current kind: ADODatabase1 and ADODataSet1 for
+    /// "ADO", SDDatabase1 and SDQuery1 for every other kind.
+    db::Connection& KindConnection() const;
+    db::Dataset& KindDataset() const;
 
     /// Replaces the items of cb_datasources by OdbcEnv1's data-source names, sorted (letter case
     /// ignored) and with none selected.
@@ -172,6 +192,13 @@ public:
     /// The ODBC environment and its data-source list; active from FormCreate to FormDestroy.
     odbc::TOdbcEnv* OdbcEnv1;
 
+    // The connection components: the native connection, switched to the kind's server type,
+    // which asks for its login itself; and the connection-string connection of "ADO".
+    db::Connection* SDDatabase1;
+    db::Dataset* SDQuery1;
+    db::Connection* ADODatabase1;
+    db::Dataset* ADODataSet1;
+
     /// Neither pane of RxSplitter1 gets smaller than this many pixels.
     static constexpr int kSplitterLimit = 50;
 
@@ -184,6 +211,12 @@ private:
     void buildToolbar();
     void buildMenu();
     void connectHandlers();
+    void buildConnections();
+    /// Opens ADODatabase1 after its login; false when the login was cancelled.
+    bool connectAdo();
+    /// e_database's text, led by the driver chosen in the connection-string dialog when the
+    /// text names neither a driver nor a data source.
+    std::string adoConnectionString() const;
     /// Moves RxSplitter1 so that Panel2 gets the height, within the splitter's limits.
     void setPanel2Height(int height);
 
@@ -194,4 +227,10 @@ private:
 
     platform::Dialogs& dialogs_;
     bool shown_ = false;
+    /// The driver chosen in the connection-string dialog, for the later ADO connects of this
+    /// run; never stored.
+    std::string adoDriver_;
+    /// The server text of each kind as typed in this run, password included, where the
+    /// settings hold it without the password.
+    std::array<std::optional<std::string>, settings::kConnectionKindCount> typedServerTexts_;
 };

@@ -51,12 +51,6 @@ void Tf_sql::m_executeClick()
     ExecuteCommand();
 }
 
-// --- Filled by the connection layer: opening and closing the connection of the current
-// kind, and the kind-specific configuration button (ODBC administration, ADO string).
-void Tf_sql::Connect() { }
-void Tf_sql::Disconnect() { }
-void Tf_sql::sb_configClick() { }
-
 // --- Filled by the execution layer: query, command and script runs, and the hidden
 // transaction items.
 void Tf_sql::ExecuteQuery() { }

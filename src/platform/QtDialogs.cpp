@@ -5,6 +5,7 @@
 #include <QDesktopServices>
 #include <QFileDialog>
 #include <QFontDialog>
+#include <QGuiApplication>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -41,6 +42,11 @@ void QtDialogs::scriptError(QWidget* parent, const QString& text)
 
 std::optional<Login> QtDialogs::login(QWidget* parent, const QString& database, const QString& user)
 {
+    // A connect asks for its login under the wait cursor; the dialog itself waits for the user.
+    struct ArrowOverDialog {
+        ArrowOverDialog() { QGuiApplication::setOverrideCursor(Qt::ArrowCursor); }
+        ~ArrowOverDialog() { QGuiApplication::restoreOverrideCursor(); }
+    } arrow;
     LoginDialog dialog(database, user, parent);
     if (dialog.exec() != QDialog::Accepted)
         return std::nullopt;

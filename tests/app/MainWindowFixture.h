@@ -50,8 +50,6 @@ protected:
     testsupport::SettingsFile file;
     testsupport::ScriptedDialogs dialogs;
     std::unique_ptr<Tf_sql> window;
-
-private:
     std::optional<settings::SettingsModule> module_;
 };
 

@@ -42,49 +42,56 @@ int ScriptedDialogs::count(const std::string& kind) const
     return static_cast<int>(texts(kind).size());
 }
 
+void ScriptedDialogs::record(DialogCall call)
+{
+    calls_.push_back(std::move(call));
+    if (observer_)
+        observer_(calls_.back());
+}
+
 platform::Answer ScriptedDialogs::confirm(QWidget*, const QString& caption, const QString& text)
 {
-    calls_.push_back({"confirm", caption, text});
+    record({"confirm", caption, text});
     return next(confirms_, calls_.back(), platform::Answer::Cancel);
 }
 
 void ScriptedDialogs::warning(QWidget*, const QString& text)
 {
-    calls_.push_back({"warning", QStringLiteral("Warning"), text});
+    record({"warning", QStringLiteral("Warning"), text});
 }
 
 void ScriptedDialogs::errorReport(QWidget*, const QString& caption, const QString& text)
 {
-    calls_.push_back({"errorReport", caption, text});
+    record({"errorReport", caption, text});
 }
 
 void ScriptedDialogs::scriptError(QWidget*, const QString& text)
 {
-    calls_.push_back({"scriptError", QStringLiteral("Error"), text});
+    record({"scriptError", QStringLiteral("Error"), text});
 }
 
 std::optional<platform::Login> ScriptedDialogs::login(QWidget*, const QString& database, const QString& user)
 {
-    calls_.push_back({"login", database, user});
+    record({"login", database, user});
     return next(logins_, calls_.back(), std::optional<platform::Login>{});
 }
 
 std::optional<QString> ScriptedDialogs::openFile(QWidget*, const platform::FileOpenRequest& request)
 {
     lastFileRequest_ = request;
-    calls_.push_back({"openFile", QString(), request.lastFile});
+    record({"openFile", QString(), request.lastFile});
     return next(files_, calls_.back(), std::optional<QString>{});
 }
 
 std::optional<QFont> ScriptedDialogs::chooseFont(QWidget*, const QFont& current)
 {
-    calls_.push_back({"chooseFont", QString(), current.family()});
+    record({"chooseFont", QString(), current.family()});
     return next(fonts_, calls_.back(), std::optional<QFont>{});
 }
 
 int ScriptedDialogs::exec(QDialog& dialog)
 {
-    calls_.push_back({"exec", dialog.windowTitle(), dialog.objectName()});
+    record({"exec", dialog.windowTitle(), dialog.objectName()});
     auto handler = next(execs_, calls_.back(), std::function<int(QDialog&)>{});
     if (!handler)
         return QDialog::Rejected;
@@ -93,7 +100,7 @@ int ScriptedDialogs::exec(QDialog& dialog)
 
 void ScriptedDialogs::openExternal(const QUrl& url)
 {
-    calls_.push_back({"openExternal", QString(), url.toString()});
+    record({"openExternal", QString(), url.toString()});
 }
 
 } // namespace testsupport

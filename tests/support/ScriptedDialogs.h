@@ -36,6 +36,9 @@ public:
     /// The next exec() runs the handler on the live dialog instead of a modal loop; the handler
     /// may change controls, click buttons and returns the result code (QDialog::Accepted ...).
     void onExec(std::function<int(QDialog&)> handler) { execs_.push_back(std::move(handler)); }
+    /// Runs at every question as it is asked, before it is answered (to look at the screen
+    /// cursor or the window at that moment).
+    void onEveryCall(std::function<void(const DialogCall&)> observer) { observer_ = std::move(observer); }
 
     const std::vector<DialogCall>& calls() const { return calls_; }
     /// The texts of all calls of one kind, in order ("errorReport" gives every error message).
@@ -64,6 +67,9 @@ private:
     std::deque<std::optional<QFont>> fonts_;
     std::deque<std::function<int(QDialog&)>> execs_;
     platform::FileOpenRequest lastFileRequest_;
+    std::function<void(const DialogCall&)> observer_;
+
+    void record(DialogCall call);
 };
 
 } // namespace testsupport

@@ -1,0 +1,168 @@
+// Connecting from the main window to the real servers that scripts/test-servers starts: the
+// login, the log lines, the state and caption, disconnecting, and failures on the way.
+#include "MainWindowFixture.h"
+#include "db/Connection.h"
+#include "db/Dataset.h"
+#include "platform/ErrorReport.h"
+#include "support/QtPrinters.h"
+#include "support/TestServers.h"
+
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QRegularExpression>
+#include <QToolButton>
+#include <gmock/gmock.h>
+
+namespace {
+
+using ::testing::HasSubstr;
+
+/// A server as the window reaches it: the kind, the text that names it and the login.
+struct ServerCase {
+    const char* name;
+    int kind;
+    const char* prefix; ///< of the test server's variables
+    const char* versionQuery; ///< asks the server for its version text, to see it was reached
+    const char* versionStart; ///< how that text starts on the servers of the test machine
+};
+
+void PrintTo(const ServerCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class ConnectTest : public apptest::MainWindowTest {
+protected:
+    /// Chooses the kind and names the server as a user would; fails the test when the server
+    /// is not there.
+    testsupport::TestServer nameServer(int kind, const char* prefix)
+    {
+        testsupport::TestServer server = testsupport::testServer(prefix);
+        if (!server.missing.empty()) {
+            ADD_FAILURE() << server.missing;
+            return server;
+        }
+        chooseKind(kind);
+        window->e_database->setText(QString::fromStdString(server.remote));
+        return server;
+    }
+
+    static platform::Login loginOf(const testsupport::TestServer& server)
+    {
+        return { QString::fromStdString(server.user), QString::fromStdString(server.password) };
+    }
+
+    /// The first value the open connection of the current kind returns for a query.
+    std::string firstValue(const std::string& sql)
+    {
+        db::Dataset& dataset = window->KindDataset();
+        dataset.setSql(sql);
+        dataset.open();
+        const std::string value(dataset.currentCell(0).text);
+        dataset.close();
+        return value;
+    }
+
+    QString connectionName() const { return QString::fromStdString(window->SDDatabase1->databaseName()); }
+};
+
+class NativeConnectTest : public ConnectTest, public testing::WithParamInterface<ServerCase> { };
+
+TEST_P(NativeConnectTest, ConnectsLogsTheVersionsAndDisconnects)
+{
+    const ServerCase& c = GetParam();
+    start();
+    const testsupport::TestServer server = nameServer(c.kind, c.prefix);
+    if (!server.missing.empty())
+        return;
+    const QString remote = QString::fromStdString(server.remote);
+    window->AddResultLine(QStringLiteral("earlier"));
+    dialogs.answerLogin(loginOf(server));
+    window->sb_connect->click();
+
+    ASSERT_TRUE(window->IsConnected) << window->ResultLines().join('\n').toStdString();
+    EXPECT_TRUE(window->SDDatabase1->isConnected());
+    EXPECT_TRUE(window->sb_disconnect->isEnabled());
+    EXPECT_FALSE(window->cb_typ->isEnabled());
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("Quarvel %1 - %2").arg(window->KindName(), remote));
+    ASSERT_EQ(dialogs.calls().size(), 1u) << "only the login";
+    EXPECT_EQ(dialogs.calls()[0].caption, connectionName());
+    EXPECT_EQ(dialogs.calls()[0].text, "");
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+
+    // "Connect", an empty line, the version text, an empty line, the two versions.
+    const QStringList lines = window->ResultLines();
+    ASSERT_GE(lines.size(), 7) << lines.join('\n').toStdString();
+    EXPECT_EQ(lines.mid(0, 3), QStringList({ "earlier", "Connect", "" }));
+    const QStringList versionText = QString::fromStdString(window->SDDatabase1->serverVersionText())
+                                        .split(QRegularExpression("\r\n|\r|\n"));
+    EXPECT_EQ(lines.mid(3, versionText.size()), versionText);
+    EXPECT_EQ(lines.size(), 3 + versionText.size() + 3);
+    EXPECT_EQ(lines[lines.size() - 3], "");
+    const db::Version serverVersion = window->SDDatabase1->serverVersion();
+    const db::Version clientVersion = window->SDDatabase1->clientVersion();
+    EXPECT_EQ(lines[lines.size() - 2],
+        QStringLiteral("Server %1.%2").arg(serverVersion.major).arg(serverVersion.minor));
+    EXPECT_EQ(lines.last(), QStringLiteral("Client %1.%2").arg(clientVersion.major).arg(clientVersion.minor));
+    EXPECT_GT(serverVersion.major, 0);
+    EXPECT_GT(clientVersion.major, 0);
+
+    // The connection is the server's: it answers on it.
+    const std::string version = firstValue(c.versionQuery);
+    EXPECT_THAT(version, testing::StartsWith(c.versionStart));
+    EXPECT_THAT(
+        version, HasSubstr(std::to_string(serverVersion.major) + "." + std::to_string(serverVersion.minor)));
+
+    window->sb_disconnect->click();
+    EXPECT_FALSE(window->IsConnected);
+    EXPECT_FALSE(window->SDDatabase1->isConnected());
+    EXPECT_TRUE(window->sb_connect->isEnabled());
+    EXPECT_EQ(window->ResultLines().last(), "Disconnect");
+    EXPECT_EQ(window->ResultLines().size(), lines.size() + 1);
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("Quarvel %1 - %2").arg(window->KindName(), remote));
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+
+    // The next login of the run offers the user typed at this one.
+    dialogs.answerLogin(loginOf(server));
+    window->m_connect->trigger();
+    EXPECT_TRUE(window->IsConnected);
+    EXPECT_EQ(dialogs.texts("login"), QStringList({ "", QString::fromStdString(server.user) }));
+    window->m_disconnect->trigger();
+    EXPECT_FALSE(window->IsConnected);
+    EXPECT_EQ(dialogs.count("errorReport"), 0);
+}
+
+TEST_P(NativeConnectTest, RefusedLoginIsLoggedAndReportedAndLeavesTheWindowDisconnected)
+{
+    start();
+    const testsupport::TestServer server = nameServer(GetParam().kind, GetParam().prefix);
+    if (!server.missing.empty())
+        return;
+    dialogs.answerLogin(platform::Login { QString::fromStdString(server.user), QStringLiteral("wrong") });
+    window->sb_connect->click();
+
+    EXPECT_FALSE(window->IsConnected);
+    EXPECT_FALSE(window->SDDatabase1->isConnected());
+    EXPECT_TRUE(window->sb_connect->isEnabled());
+    const QStringList lines = window->ResultLines();
+    ASSERT_FALSE(lines.isEmpty());
+    EXPECT_NE(lines.first(), "Connect");
+    const QString message = window->Memo1->toPlainText().trimmed();
+    EXPECT_FALSE(message.isEmpty());
+    EXPECT_EQ(dialogs.texts("errorReport"), QStringList({ platform::errorReportText(message) }));
+    EXPECT_FALSE(message.contains(QLatin1String("wrong"))) << "the typed password is never shown";
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+
+    // A later login with the right password connects.
+    dialogs.answerLogin(loginOf(server));
+    window->sb_connect->click();
+    EXPECT_TRUE(window->IsConnected);
+    EXPECT_EQ(dialogs.texts("login").last(), QString::fromStdString(server.user));
+}
+
+INSTANTIATE_TEST_SUITE_P(Servers, NativeConnectTest,
+    testing::Values(ServerCase { "PostgreSql", 8, "QUARVEL_PG", "SELECT version()", "PostgreSQL " },
+        ServerCase { "MySql3", 6, "QUARVEL_MYSQL", "SELECT VERSION()", "10." }),
+    [](const testing::TestParamInfo<ServerCase>& info) { return std::string(info.param.name); });
+
+} // namespace

@@ -162,7 +162,11 @@ TEST_P(NativeConnectTest, RefusedLoginIsLoggedAndReportedAndLeavesTheWindowDisco
 
 INSTANTIATE_TEST_SUITE_P(Servers, NativeConnectTest,
     testing::Values(ServerCase { "PostgreSql", 8, "QUARVEL_PG", "SELECT version()", "PostgreSQL " },
-        ServerCase { "MySql3", 6, "QUARVEL_MYSQL", "SELECT VERSION()", "10." }),
+        ServerCase { "MySql3", 6, "QUARVEL_MYSQL", "SELECT VERSION()", "10." },
+        ServerCase { "Firebird", 9, "QUARVEL_FB",
+            "SELECT rdb$get_context('SYSTEM', 'ENGINE_VERSION') FROM rdb$database", "3." },
+        ServerCase { "InterbaseOnTheFirebirdClient", 4, "QUARVEL_FB",
+            "SELECT rdb$get_context('SYSTEM', 'ENGINE_VERSION') FROM rdb$database", "3." }),
     [](const testing::TestParamInfo<ServerCase>& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -2,6 +2,8 @@
 
 #include "app/ServerTextSecrets.h"
 #include "db/Connection.h"
+#include "exec/TScriptPars.h"
+#include "exec/TSqlHistory.h"
 #include "help/ApplicationHelp.h"
 #include "help/HtmlHlp.h"
 #include "odbc/OdbcError.h"
@@ -43,6 +45,7 @@ Tf_sql::Tf_sql(platform::Dialogs& dialogs, QWidget* parent)
 {
     buildLayout();
     buildConnections();
+    buildRunComponents();
     connectHandlers();
 
     // Inactive until FormCreate opens it.
@@ -88,7 +91,8 @@ void Tf_sql::FormCreate()
     cb_typ->addItems(settings::connectionKindNameList());
     cb_typ->setCurrentIndex(0);
     SetKind(0); // 8
-    // 9. History and ScriptSplitter: the execution layer's.
+    History = std::make_unique<exec::TSqlHistory>(); // 9
+    ScriptSplitter = std::make_unique<exec::TScriptPars>();
     // 10. The option check marks mirror the loaded flags.
     const auto& config = GlobalSettings().Config;
     m_contafterr->setChecked(config.ContAfterErr);
@@ -107,7 +111,8 @@ void Tf_sql::FormCreate()
 void Tf_sql::FormDestroy()
 {
     SwitchKind(); // 1: the server text typed last is kept for the current kind
-    // 2. Free ScriptSplitter, then History: the execution layer's.
+    ScriptSplitter.reset(); // 2
+    History.reset();
     OdbcEnv1->Close(); // 3
     odbc::UnloadOdbcLibraries(); // 4
     // Help windows outlive the main window; they no longer reach its dialogs.

@@ -4,6 +4,7 @@
 
 #include <QMainWindow>
 #include <array>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -22,8 +23,16 @@ class QToolButton;
 
 namespace db {
 class Connection;
+class DataSource;
 class Dataset;
 } // namespace db
+
+namespace exec {
+class SqlRunner;
+class TScriptPars;
+class TSqlHistory;
+enum class TransactionItem;
+} // namespace exec
 
 namespace odbc {
 class TOdbcEnv;
@@ -35,6 +44,8 @@ class FormStorage;
 } // namespace platform
 
 namespace views {
+class DBGrid;
+class RecordNavigator;
 class SqlEditor;
 } // namespace views
 
@@ -53,8 +64,12 @@ public:
 
     /// The current server kind; 0 ("ODBC") at start. Set only by SetKind.
     settings::ConnectionKind Kind = 0;
+    /// Cuts the editor's text into statements for a script run; created in FormCreate.
+    std::unique_ptr<exec::TScriptPars> ScriptSplitter;
     /// True while a connection is open. Set only by SetConnectedState.
     bool IsConnected = false;
+    /// The texts of the runs that reached their end; created in FormCreate.
+    std::unique_ptr<exec::TSqlHistory> History;
 
     /// The one place that switches commands between the two states; sets the caption.
     void SetConnectedState(bool Value);
@@ -91,6 +106,10 @@ public:
     /// The lines of the results log, as AddResultLine added them.
     QStringList ResultLines() const;
 
+    /// The editor's whole text, the input of every run; SetEditorText replaces it.
+    std::string EditorText() const;
+    void SetEditorText(const std::string& text);
+
     // Commands of the window's menu and toolbar.
     void Connect();
     void Disconnect();
@@ -121,6 +140,12 @@ public:
     void m_contafterrClick();
     void m_sql2logClick();
     void m_AutoCommitClick();
+    // The history actions of ActionList1: the update handlers run whenever the application
+    // goes idle.
+    void a_PrevUpdate();
+    void a_PrevExecute();
+    void a_nextUpdate();
+    void a_nextExecute();
     void m_configClick();
     void Help1Click();
     void About2Click();
@@ -138,8 +163,8 @@ public:
     QWidget* TabSheet1;
     QWidget* Panel5;
     QWidget* Panel7;
-    QWidget* DBNavigator1;
-    QTableView* DBGrid1;
+    views::RecordNavigator* DBNavigator1;
+    views::DBGrid* DBGrid1;
     QWidget* TabSheet2;
     QPlainTextEdit* Memo1;
     QStatusBar* StatusBar1;
@@ -198,6 +223,9 @@ public:
     db::Dataset* SDQuery1;
     db::Connection* ADODatabase1;
     db::Dataset* ADODataSet1;
+    /// What the grid, its navigator and the detail window show: the dataset of the last query
+    /// (SDQuery1 at the start).
+    db::DataSource* DataSource1;
 
     /// Neither pane of RxSplitter1 gets smaller than this many pixels.
     static constexpr int kSplitterLimit = 50;
@@ -207,11 +235,19 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    class WindowHost;
+
     void buildLayout();
     void buildToolbar();
     void buildMenu();
     void connectHandlers();
     void buildConnections();
+    /// DataSource1 with the grid and navigator on it, the history actions and their update.
+    void buildRunComponents();
+    void ActionList1Update();
+    /// Runs a command of the execution layer with a runner on this window.
+    template <class Run> void runGuarded(Run run);
+    void transactionItem(exec::TransactionItem item);
     /// Opens ADODatabase1 after its login; false when the login was cancelled.
     bool connectAdo();
     /// e_database's text, led by the driver chosen in the connection-string dialog when the

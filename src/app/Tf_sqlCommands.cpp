@@ -51,14 +51,6 @@ void Tf_sql::m_executeClick()
     ExecuteCommand();
 }
 
-// --- Filled by the execution layer: query, command and script runs, and the hidden
-// transaction items.
-void Tf_sql::ExecuteQuery() { }
-void Tf_sql::ExecuteCommand() { }
-void Tf_sql::m_commitClick() { }
-void Tf_sql::m_starttransactionClick() { }
-void Tf_sql::m_rollbackClick() { }
-
 // --- The editor pane: its commands live with the editor.
 void Tf_sql::sb_openddlClick()
 {

@@ -2,6 +2,8 @@
 // the behaviour is in Tf_sql.cpp and the files of the commands.
 #include "app/Tf_sql.h"
 
+#include "views/DBGrid.h"
+#include "views/RecordNavigator.h"
 #include "views/SqlEditor.h"
 
 #include <QAction>
@@ -108,12 +110,11 @@ void Tf_sql::buildLayout()
     Panel7->setFixedHeight(30);
     auto* panel7Layout = new QHBoxLayout(Panel7);
     panel7Layout->setContentsMargins(4, 3, 4, 3);
-    // The record navigator strip; its five buttons come with the result views.
-    DBNavigator1 = named(new QWidget(Panel7), "DBNavigator1");
+    DBNavigator1 = named(new views::RecordNavigator(dialogs_, Panel7), "DBNavigator1");
     panel7Layout->addWidget(DBNavigator1);
     panel7Layout->addStretch(1);
     panel5Layout->addWidget(Panel7);
-    DBGrid1 = named(new QTableView(Panel5), "DBGrid1");
+    DBGrid1 = named(new views::DBGrid(dialogs_, Panel5), "DBGrid1");
     DBGrid1->setFrameShape(QFrame::NoFrame);
     panel5Layout->addWidget(DBGrid1, 1);
     PageControl1->addTab(TabSheet1, QStringLiteral("Grid"));

@@ -30,7 +30,12 @@ DBGrid::DBGrid(platform::Dialogs& dialogs, QWidget* parent)
     horizontalHeader()->setHighlightSections(false);
     connect(selectionModel(), &QItemSelectionModel::currentRowChanged, this,
         [this](const QModelIndex& current, const QModelIndex&) { currentRowMoved(current); });
-    connect(model_, &QAbstractItemModel::modelReset, this, &DBGrid::showCurrentRecord);
+    // A new result: columns as wide as their title and first rows need, within a limit.
+    verticalHeader()->setResizeContentsPrecision(kFitRows);
+    connect(model_, &QAbstractItemModel::modelReset, this, [this] {
+        fitColumns();
+        showCurrentRecord();
+    });
 }
 
 void DBGrid::report(const std::string& message)
@@ -47,6 +52,14 @@ void DBGrid::setDataSource(db::DataSource* source)
     if (source)
         connect(source, &db::DataSource::dataChange, this, &DBGrid::showCurrentRecord);
     showCurrentRecord();
+}
+
+void DBGrid::fitColumns()
+{
+    resizeColumnsToContents();
+    for (int column = 0; column < model_->columnCount(); ++column)
+        if (columnWidth(column) > kMaxFitWidth)
+            setColumnWidth(column, kMaxFitWidth);
 }
 
 void DBGrid::showCurrentRecord()

@@ -27,7 +27,12 @@ public:
     db::DataSource* dataSource() const { return source_; }
     ResultModel* resultModel() const { return model_; }
 
+    /// Rows measured when a new result sizes its columns, and the widest a column is made then.
+    static constexpr int kFitRows = 100;
+    static constexpr int kMaxFitWidth = 320;
+
 private:
+    void fitColumns();
     /// Makes the dataset's current record the grid's current row.
     void showCurrentRecord();
     void currentRowMoved(const QModelIndex& current);

@@ -17,10 +17,11 @@ namespace apptest {
 /// the main window as main.cpp does; finish() destroys the window and then saves.
 class MainWindowTest : public testing::Test {
 protected:
-    void start()
+    /// seam: the dialogs the window asks (the scripted ones when none is given).
+    void start(platform::Dialogs* seam = nullptr)
     {
         module_.emplace(file.store());
-        window = std::make_unique<Tf_sql>(dialogs);
+        window = std::make_unique<Tf_sql>(seam ? *seam : dialogs);
         window->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
     }

@@ -1,0 +1,197 @@
+// Running SQL from the window: the query and command runs and the hidden transaction items
+// (the runs themselves are exec::SqlRunner's), the grid and its navigator on DataSource1, and
+// the history buttons with their idle-time update.
+#include "app/Tf_sql.h"
+
+#include "db/Connection.h"
+#include "db/DataSource.h"
+#include "db/Dataset.h"
+#include "exec/RunHost.h"
+#include "exec/RunTarget.h"
+#include "exec/SqlRunner.h"
+#include "exec/TScriptPars.h"
+#include "exec/TSqlHistory.h"
+#include "platform/Dialogs.h"
+#include "platform/ErrorReport.h"
+#include "settings/TGlobal.h"
+#include "views/CellText.h"
+#include "views/DBGrid.h"
+#include "views/RecordNavigator.h"
+#include "views/SqlEditor.h"
+
+#include <QAbstractEventDispatcher>
+#include <QAction>
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QTabWidget>
+#include <exception>
+
+using settings::GlobalSettings;
+
+/// The window as a run sees it. The log lines of a run are gathered and written in one go
+/// whenever the window may repaint, before a box opens and at the end, so a script of many
+/// statements costs one insertion into the log, not one per line; nothing can be seen or
+/// typed in between, since no input is taken while a run works.
+class Tf_sql::WindowHost final : public exec::RunHost {
+public:
+    explicit WindowHost(Tf_sql& window)
+        : window_(window)
+    {
+    }
+    ~WindowHost() override { flush(); }
+    WindowHost(const WindowHost&) = delete;
+    WindowHost& operator=(const WindowHost&) = delete;
+
+    void showPage(Page page) override { window_.PageControl1->setCurrentIndex(page == Page::Grid ? 0 : 1); }
+    void beginWait() override { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
+    void endWait() override
+    {
+        flush();
+        QGuiApplication::restoreOverrideCursor();
+    }
+    void addResultLine(const std::string& line) override { lines_ << views::bytesText(line); }
+    void processEvents() override
+    {
+        flush();
+        // Repaints and layout only: a click or key queued now waits until the run has ended.
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    }
+    void scriptError(const std::string& message) override
+    {
+        flush();
+        // The box waits for the user: the arrow over it, the wait cursor again once it closes.
+        QGuiApplication::setOverrideCursor(Qt::ArrowCursor);
+        window_.dialogs_.scriptError(&window_, views::bytesText(message));
+        QGuiApplication::restoreOverrideCursor();
+    }
+    void reportError(const std::string& message) override
+    {
+        flush();
+        platform::reportError(window_.dialogs_, &window_, message);
+    }
+
+private:
+    void flush()
+    {
+        if (lines_.isEmpty())
+            return;
+        window_.AddResultLine(lines_.join(QLatin1Char('\n')));
+        lines_.clear();
+    }
+
+    Tf_sql& window_;
+    QStringList lines_;
+};
+
+void Tf_sql::buildRunComponents()
+{
+    DataSource1 = new db::DataSource(this);
+    DataSource1->setObjectName(QStringLiteral("DataSource1"));
+    DataSource1->setDataset(SDQuery1);
+    DBGrid1->setDataSource(DataSource1);
+    DBNavigator1->setDataSource(DataSource1);
+
+    connect(a_Prev, &QAction::triggered, this, &Tf_sql::a_PrevExecute);
+    connect(a_next, &QAction::triggered, this, &Tf_sql::a_nextExecute);
+    // The action list's idle-time update: whenever the event loop is about to wait for more.
+    connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, this,
+        &Tf_sql::ActionList1Update);
+}
+
+void Tf_sql::ActionList1Update()
+{
+    // The loop may still run while the window is taken down (a box of the form storage).
+    if (!History)
+        return;
+    a_PrevUpdate();
+    a_nextUpdate();
+}
+
+template <class Run> void Tf_sql::runGuarded(Run run)
+{
+    // The runner handles every failure with a message; anything else is reported here, since
+    // no exception may leave a handler.
+    try {
+        WindowHost host(*this);
+        exec::SqlRunner runner(*ScriptSplitter, *History, host);
+        run(runner);
+    } catch (const std::exception& e) {
+        platform::reportError(dialogs_, this, std::string(e.what()));
+    }
+}
+
+void Tf_sql::ExecuteQuery()
+{
+    runGuarded([this](exec::SqlRunner& runner) {
+        exec::DatabaseTarget target(KindConnection(), KindDataset());
+        runner.executeQuery(EditorText(), target, *DataSource1, GlobalSettings().Config);
+    });
+}
+
+void Tf_sql::ExecuteCommand()
+{
+    runGuarded([this](exec::SqlRunner& runner) {
+        exec::DatabaseTarget target(KindConnection(), KindDataset());
+        runner.executeCommand(EditorText(), target, GlobalSettings().Config, Kind);
+    });
+}
+
+void Tf_sql::transactionItem(exec::TransactionItem item)
+{
+    // The hidden items act on the native connection whatever the kind.
+    runGuarded([this, item](exec::SqlRunner& runner) {
+        exec::DatabaseTarget target(*SDDatabase1, *SDQuery1);
+        runner.transactionItem(item, target);
+    });
+}
+
+void Tf_sql::m_commitClick()
+{
+    transactionItem(exec::TransactionItem::Commit);
+}
+
+void Tf_sql::m_starttransactionClick()
+{
+    transactionItem(exec::TransactionItem::StartTransaction);
+}
+
+void Tf_sql::m_rollbackClick()
+{
+    transactionItem(exec::TransactionItem::Rollback);
+}
+
+void Tf_sql::a_PrevUpdate()
+{
+    a_Prev->setEnabled(!History->IsFirst());
+}
+
+void Tf_sql::a_PrevExecute()
+{
+    if (!History || History->IsFirst())
+        return;
+    History->MovePrior();
+    SetEditorText(History->CurrentText());
+}
+
+void Tf_sql::a_nextUpdate()
+{
+    a_next->setEnabled(!History->IsLast());
+}
+
+void Tf_sql::a_nextExecute()
+{
+    if (!History || History->IsLast())
+        return;
+    History->MoveNext();
+    SetEditorText(History->CurrentText());
+}
+
+std::string Tf_sql::EditorText() const
+{
+    return PlusMemo1->wholeText();
+}
+
+void Tf_sql::SetEditorText(const std::string& text)
+{
+    PlusMemo1->replaceWholeText(text);
+}

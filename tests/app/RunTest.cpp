@@ -1,0 +1,333 @@
+// Running SQL from the main window on the PostgreSQL test server: the tabs, the wait cursor,
+// the grid with its navigator, the script error box, the history buttons, the hidden
+// transaction items and the results log.
+#include "MainWindowFixture.h"
+
+#include "db/Connection.h"
+#include "db/DataSource.h"
+#include "db/Dataset.h"
+#include "exec/TSqlHistory.h"
+#include "settings/TGlobal.h"
+#include "support/QtPrinters.h"
+#include "support/RoutedDialogs.h"
+#include "support/TestConnection.h"
+#include "views/DBGrid.h"
+#include "views/RecordNavigator.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QApplication>
+#include <QEventLoop>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QTabWidget>
+#include <QTimer>
+#include <QToolButton>
+#include <functional>
+#include <unistd.h>
+
+namespace {
+
+using settings::GlobalSettings;
+using Navigator = views::RecordNavigator;
+
+constexpr int kPostgres = 8;
+
+class RunTest : public apptest::MainWindowTest {
+protected:
+    /// Starts the window and connects it to the PostgreSQL test server as a user does.
+    void startConnected(platform::Dialogs* seam = nullptr)
+    {
+        start(seam);
+        server_ = testsupport::testServer("QUARVEL_PG");
+        if (!server_.missing.empty())
+            GTEST_FAIL() << server_.missing;
+        chooseKind(kPostgres);
+        window->e_database->setText(QString::fromStdString(server_.remote));
+        dialogs.answerLogin(platform::Login {
+            QString::fromStdString(server_.user), QString::fromStdString(server_.password) });
+        window->sb_connect->click();
+        ASSERT_TRUE(window->IsConnected) << dialogs.texts("errorReport").join(' ').toStdString();
+        window->Clearresult1->trigger();
+        table_ = "win_" + std::to_string(::getpid()) + "_"
+            + std::to_string(
+                std::hash<std::string> {}(::testing::UnitTest::GetInstance()->current_test_info()->name())
+                % 100000);
+        execute("DROP TABLE IF EXISTS " + table_);
+        execute("CREATE TABLE " + table_ + " (n INTEGER PRIMARY KEY)");
+    }
+
+    void TearDown() override
+    {
+        if (!table_.empty()) {
+            if (window && window->SDDatabase1->isConnected())
+                window->SDDatabase1->close();
+            try {
+                execute("DROP TABLE " + table_);
+            } catch (const std::exception&) {
+                // A leftover table has a name of its own.
+            }
+        }
+        MainWindowTest::TearDown();
+    }
+
+    /// On a connection of the test's own.
+    void execute(const std::string& sql) const
+    {
+        auto conn = testsupport::connectTestServer(db::ServerType::PostgreSql, server_);
+        db::Dataset ds(*conn);
+        ds.setSql(sql);
+        ds.execSql();
+    }
+
+    std::vector<std::string> committedRows() const
+    {
+        auto conn = testsupport::connectTestServer(db::ServerType::PostgreSql, server_);
+        db::Dataset ds(*conn);
+        ds.setSql("SELECT n FROM " + table_ + " ORDER BY n");
+        ds.open();
+        ds.fetchAll();
+        std::vector<std::string> rows;
+        for (std::size_t r = 0; r < ds.rowCount(); ++r)
+            rows.emplace_back(ds.cell(r, 0).text);
+        return rows;
+    }
+
+    /// text with every "$T" replaced by the test's table.
+    std::string sql(std::string text) const
+    {
+        for (std::size_t at = text.find("$T"); at != std::string::npos; at = text.find("$T", at))
+            text.replace(at, 2, table_);
+        return text;
+    }
+
+    void useScripts(bool on)
+    {
+        auto& server = GlobalSettings().Config.Servers[kPostgres];
+        server.Terminator = ";";
+        server.UseTerminator = on;
+    }
+
+    void query(const std::string& text)
+    {
+        window->SetEditorText(sql(text));
+        window->sb_open->click();
+    }
+
+    void command(const std::string& text)
+    {
+        window->SetEditorText(sql(text));
+        window->sb_execute->click();
+    }
+
+    /// Lets the application go idle once, as after every batch of events.
+    static void idle()
+    {
+        QEventLoop loop;
+        QTimer::singleShot(20, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+
+    QAbstractItemModel* grid() const { return window->DBGrid1->model(); }
+    int gridRow() const { return window->DBGrid1->currentIndex().row(); }
+    void click(Navigator::Button button) const { window->DBNavigator1->button(button)->click(); }
+
+    testsupport::TestServer server_;
+    std::string table_;
+};
+
+TEST_F(RunTest, QueryShowsTheGridAndAFailureTheResultTab)
+{
+    startConnected();
+    window->PageControl1->setCurrentIndex(1);
+    query("SELECT n, n * 10 AS tenfold FROM generate_series(1, 3) AS s(n)");
+    EXPECT_EQ(window->PageControl1->currentIndex(), 0) << "a query shows the grid";
+    EXPECT_EQ(window->DataSource1->dataset(), window->SDQuery1);
+    EXPECT_EQ(grid()->rowCount(), 3);
+    EXPECT_EQ(grid()->headerData(1, Qt::Horizontal).toString(), QStringLiteral("tenfold"));
+    EXPECT_EQ(window->ResultLines(), QStringList { "Ok" });
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr) << "the cursor is restored";
+
+    query("SELECT no_such_column");
+    EXPECT_EQ(window->PageControl1->currentIndex(), 1) << "a failed query shows the log";
+    EXPECT_FALSE(window->SDQuery1->isActive());
+    EXPECT_EQ(grid()->rowCount(), 0);
+    ASSERT_EQ(dialogs.count("errorReport"), 1);
+    // The server's whole message, its detail lines included, after the first run's line.
+    const QString message = dialogs.texts("errorReport")[0];
+    EXPECT_TRUE(message.contains(QStringLiteral("no_such_column"))) << message.toStdString();
+    EXPECT_EQ(window->ResultLines().join('\n'), QStringLiteral("Ok\n") + message.chopped(1));
+    EXPECT_EQ(dialogs.calls().back().caption, QStringLiteral("Quarvel"));
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+
+    window->PageControl1->setCurrentIndex(0);
+    useScripts(false);
+    command("INSERT INTO $T VALUES (1)");
+    EXPECT_EQ(window->PageControl1->currentIndex(), 1) << "a command shows the log";
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+}
+
+TEST_F(RunTest, NavigatorAndGridMoveTheSameRecordAndACommandEmptiesTheGrid)
+{
+    startConnected();
+    window->m_open->trigger();
+    query("SELECT n, 'row ' || n AS label FROM generate_series(1, 2500) AS s(n)");
+    db::Dataset& dataset = *window->SDQuery1;
+    EXPECT_EQ(gridRow(), 0);
+    click(Navigator::nbNext);
+    click(Navigator::nbNext);
+    EXPECT_EQ(dataset.recNo(), 2u);
+    EXPECT_EQ(gridRow(), 2);
+
+    window->DBGrid1->setCurrentIndex(grid()->index(40, 1));
+    EXPECT_EQ(dataset.recNo(), 40u);
+    click(Navigator::nbLast);
+    EXPECT_EQ(dataset.recNo(), 2499u);
+    EXPECT_EQ(gridRow(), 2499);
+    EXPECT_EQ(grid()->rowCount(), 2500);
+    EXPECT_FALSE(window->DBNavigator1->button(Navigator::nbNext)->isEnabled());
+    click(Navigator::nbFirst);
+    EXPECT_EQ(gridRow(), 0);
+
+    useScripts(true);
+    command("INSERT INTO $T VALUES (1);\nINSERT INTO $T VALUES (2)");
+    EXPECT_FALSE(dataset.isActive());
+    EXPECT_EQ(grid()->rowCount(), 0) << "a command runs on the grid's dataset";
+    EXPECT_EQ(grid()->columnCount(), 0);
+    EXPECT_FALSE(window->DBNavigator1->button(Navigator::nbRefresh)->isEnabled());
+    EXPECT_EQ(committedRows(), (std::vector<std::string> { "1", "2" }));
+}
+
+TEST_F(RunTest, ScriptErrorBoxHasOneCancelButtonAndComesBeforeTheMessageInTheLog)
+{
+    // The real box for this one question; the rest of the program's questions stay scripted.
+    testsupport::RoutedDialogs routed(dialogs, { "scriptError" });
+    startConnected(&routed);
+    useScripts(true);
+    GlobalSettings().Config.ContAfterErr = true;
+    GlobalSettings().Config.AutoCommit = true;
+
+    struct Seen {
+        QString title;
+        QString text;
+        QStringList buttons;
+        QStringList logBefore;
+        Qt::CursorShape cursor = Qt::BlankCursor;
+    } seen;
+    int boxes = 0;
+    std::function<void()> inspect = [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box) {
+            QTimer::singleShot(10, inspect);
+            return;
+        }
+        ++boxes;
+        seen.title = box->windowTitle();
+        seen.text = box->text();
+        for (QAbstractButton* b : box->buttons())
+            seen.buttons << b->text();
+        seen.logBefore = window->ResultLines();
+        if (const QCursor* c = QGuiApplication::overrideCursor())
+            seen.cursor = c->shape();
+        box->buttons().first()->click();
+    };
+    QTimer::singleShot(10, inspect);
+    command("INSERT INTO $T VALUES (1);\nINSERT INTO $T VALUES (1);\nINSERT INTO $T VALUES (2)");
+
+    EXPECT_EQ(boxes, 1);
+    EXPECT_EQ(seen.title, QStringLiteral("Error"));
+    EXPECT_EQ(seen.buttons, QStringList { "Cancel" });
+    EXPECT_TRUE(seen.text.contains(QStringLiteral("duplicate key"))) << seen.text.toStdString();
+    EXPECT_EQ(seen.logBefore, QStringList { "Ok" }) << "the lines before the failure are shown";
+    EXPECT_EQ(seen.cursor, Qt::ArrowCursor) << "the box is not under the wait cursor";
+    EXPECT_EQ(window->ResultLines(), QStringList { "Ok" } + seen.text.split('\n') + QStringList { "Ok" });
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+    EXPECT_EQ(committedRows(), (std::vector<std::string> { "1", "2" }));
+}
+
+TEST_F(RunTest, HistoryButtonsFollowTheHistoryWhenIdle)
+{
+    startConnected();
+    useScripts(true);
+    QAction* prev = window->a_Prev;
+    QAction* next = window->a_next;
+    const auto state = [&] {
+        idle();
+        return std::string(prev->isEnabled() ? "P" : "-") + (next->isEnabled() ? "N" : "-");
+    };
+    EXPECT_EQ(state(), "--");
+
+    const std::string a = "SELECT 1 AS a", b = "SELECT 2 AS b", c = "SELECT 3 AS c;";
+    query(a);
+    EXPECT_EQ(state(), "P-");
+    query(b);
+    EXPECT_EQ(state(), "P-");
+    window->sb_prev->click();
+    EXPECT_EQ(window->EditorText(), b);
+    EXPECT_EQ(state(), "P-");
+    window->sb_prev->click();
+    EXPECT_EQ(window->EditorText(), a);
+    EXPECT_EQ(state(), "-N");
+    window->sb_next->click();
+    EXPECT_EQ(window->EditorText(), b);
+    EXPECT_EQ(state(), "P-");
+    command(c);
+    EXPECT_EQ(window->History->Count(), 3);
+    EXPECT_EQ(window->History->Cursor, 2);
+    EXPECT_EQ(state(), "P-");
+    window->sb_prev->click();
+    EXPECT_EQ(window->EditorText(), b);
+    EXPECT_EQ(state(), "PN");
+}
+
+TEST_F(RunTest, ScriptOnAFreshHistoryLeavesBothButtonsDisabled)
+{
+    startConnected();
+    useScripts(true);
+    command("SELECT 1;");
+    idle();
+    EXPECT_EQ(window->History->Count(), 1);
+    EXPECT_FALSE(window->a_Prev->isEnabled());
+    EXPECT_FALSE(window->a_next->isEnabled());
+}
+
+TEST_F(RunTest, HiddenTransactionItemsWorkOnTheNativeConnection)
+{
+    startConnected();
+    useScripts(false);
+    window->m_commit->trigger();
+    EXPECT_EQ(window->ResultLines(), QStringList { db::Connection::kNoTransaction });
+    EXPECT_EQ(dialogs.texts("errorReport"), QStringList { QStringLiteral("No transaction is active.") });
+
+    window->m_starttransaction->trigger();
+    command("INSERT INTO $T VALUES (1)");
+    window->m_rollback->trigger();
+    window->m_starttransaction->trigger();
+    command("INSERT INTO $T VALUES (2)");
+    window->m_commit->trigger();
+    EXPECT_EQ(committedRows(), std::vector<std::string> { "2" });
+    EXPECT_EQ(dialogs.count("errorReport"), 1);
+}
+
+TEST_F(RunTest, ReportSqlIntoResultsKeepsEveryLineOfALongScript)
+{
+    startConnected();
+    useScripts(true);
+    GlobalSettings().Config.Sql2Log = true;
+    std::string script;
+    for (int i = 1; i <= 1500; ++i)
+        script += "INSERT INTO $T\r\nVALUES (" + std::to_string(i) + ");\r\n";
+    command(script);
+
+    const QStringList lines = window->ResultLines();
+    ASSERT_EQ(lines.size(), 1500 * 4);
+    for (int i = 0; i < 1500; i += 499) {
+        const QString table = QString::fromStdString(table_);
+        EXPECT_EQ(lines.mid(4 * i, 4),
+            (QStringList { QStringLiteral("-----------------"), QStringLiteral("INSERT INTO ") + table,
+                QStringLiteral("VALUES (%1)").arg(i + 1), QStringLiteral("Ok") }));
+    }
+    EXPECT_EQ(committedRows().size(), 1500u);
+}
+
+} // namespace

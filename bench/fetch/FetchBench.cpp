@@ -3,6 +3,8 @@
 // query to /dev/null, in the same run: the time to the first 1,000 rows, the time to all rows
 // and the peak memory. Each side runs in a process of its own, three times; the best run counts.
 #include "BenchReport.h"
+#include "ChildProcess.h"
+#include "MillionRows.h"
 
 #include "db/Connection.h"
 #include "db/Dataset.h"
@@ -10,10 +12,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <fcntl.h>
 #include <string>
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -40,80 +39,49 @@ struct Target {
     std::string referenceName;
 };
 
-double peakOf(const rusage& usage)
-{
-    return static_cast<double>(usage.ru_maxrss) / 1024.0; // KiB -> MiB
-}
-
-// Our side, in a child: connect, open, fetch everything; the figures come back through a pipe.
+// Our side, in a child: connect, open, fetch everything.
 Run runOurs(const Target& t)
 {
-    int fds[2];
-    if (pipe(fds) != 0)
-        std::exit(1);
-    const pid_t pid = fork();
-    if (pid == 0) {
-        close(fds[0]);
-        Run r;
-        try {
-            bench::Stopwatch clock;
-            db::Connection conn;
-            conn.setServerType(t.type);
-            conn.setRemoteDatabase(t.remote);
-            conn.setUserName(t.user);
-            conn.setPassword(t.password);
-            conn.open();
-            db::Dataset ds(conn);
-            ds.setSql(t.query);
-            ds.open();
-            r.first = ds.rowCount() >= 1000 ? clock.seconds() : -1;
-            ds.fetchAll();
-            r.all = clock.seconds();
-            r.rows = static_cast<long>(ds.rowCount());
-        } catch (const std::exception& e) {
-            std::snprintf(r.error, sizeof r.error, "%s", e.what());
-            r.rows = -1;
-        }
-        if (write(fds[1], &r, sizeof r) != sizeof r)
-            _exit(1);
-        _exit(0);
-    }
-    close(fds[1]);
-    Run r;
-    if (read(fds[0], &r, sizeof r) != sizeof r)
+    bench::ChildRun child;
+    Run r = bench::runForked<Run>(
+        [&] {
+            Run mine;
+            try {
+                bench::Stopwatch clock;
+                db::Connection conn;
+                conn.setServerType(t.type);
+                conn.setRemoteDatabase(t.remote);
+                conn.setUserName(t.user);
+                conn.setPassword(t.password);
+                conn.open();
+                db::Dataset ds(conn);
+                ds.setSql(t.query);
+                ds.open();
+                mine.first = ds.rowCount() >= 1000 ? clock.seconds() : -1;
+                ds.fetchAll();
+                mine.all = clock.seconds();
+                mine.rows = static_cast<long>(ds.rowCount());
+            } catch (const std::exception& e) {
+                std::snprintf(mine.error, sizeof mine.error, "%s", e.what());
+                mine.rows = -1;
+            }
+            return mine;
+        },
+        child);
+    if (!child.ok)
         r.rows = -1;
-    close(fds[0]);
-    int status = 0;
-    rusage usage {};
-    wait4(pid, &status, 0, &usage);
-    r.peakMiB = peakOf(usage);
+    r.peakMiB = child.peakMiB;
     return r;
 }
 
 // The reference client, its output to /dev/null; timed from start to exit.
 Run runReference(const Target& t)
 {
-    bench::Stopwatch clock;
-    const pid_t pid = fork();
-    if (pid == 0) {
-        const int null = open("/dev/null", O_WRONLY);
-        dup2(null, 1);
-        for (const std::string& e : t.referenceEnv)
-            putenv(const_cast<char*>(e.c_str()));
-        std::vector<char*> argv;
-        for (const std::string& a : t.reference)
-            argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        execvp(argv[0], argv.data());
-        _exit(127);
-    }
-    int status = 0;
-    rusage usage {};
-    wait4(pid, &status, 0, &usage);
+    const bench::ChildRun child = bench::runChild(t.reference, t.referenceEnv);
     Run r;
-    r.all = clock.seconds();
-    r.peakMiB = peakOf(usage);
-    r.rows = WIFEXITED(status) && WEXITSTATUS(status) == 0 ? kRows : -1;
+    r.all = child.seconds;
+    r.peakMiB = child.peakMiB;
+    r.rows = child.ok ? kRows : -1;
     return r;
 }
 
@@ -159,12 +127,7 @@ std::string env(const char* name)
     return v ? v : "";
 }
 
-// The series in the select list streams; in FROM the server would build all of it first.
-const char* kPostgresQuery
-    = "SELECT i AS id, i * 2654435761 AS big, (i * 1.25)::numeric(12,2) AS price, "
-      "(i / 7.0)::numeric(14,4) AS ratio, 'name ' || i AS name, md5(i::text) AS hash, "
-      "timestamp '2024-01-01' + i * interval '1 second' AS stamp, "
-      "date '2024-01-01' + i % 1000 AS day FROM (SELECT generate_series(1, 1000000) AS i) AS s";
+const char* const kPostgresQuery = bench::kPostgresMillionRows;
 
 const char* kMySqlQuery
     = "SELECT seq AS id, seq * 2654435761 AS big, CAST(seq * 1.25 AS DECIMAL(12,2)) AS price, "

@@ -3,8 +3,10 @@
 // message that tells the user what happened, within its connect timeout, and leave the
 // connection closed and usable for the next attempt.
 #include "db/Connection.h"
+#include "support/TempDir.h"
 #include "support/TestServers.h"
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <chrono>
 #include <gtest/gtest.h>
@@ -35,13 +37,32 @@ int closedPort()
     return port;
 }
 
+// The two ports of the faults, the same for the whole process.
+struct FaultPorts {
+    testsupport::SilentPort silent;
+    int closed = closedPort();
+};
+
+FaultPorts& faultPorts()
+{
+    static FaultPorts ports;
+    return ports;
+}
+
 struct Backend {
     const char* name;
     db::ServerType type;
     const char* envPrefix; ///< the test server, whose login the attempt uses
-    std::string (*remoteAtPort)(int port);
+    bool odbc; ///< reached through the ODBC driver manager
+    /// The remote name that reaches a loopback port; for a data source, the body of its
+    /// odbc.ini section (the remote name is then the data source's).
+    std::string (*atPort)(int port);
     const char* refusedText; ///< part of the message when nothing listens
     const char* silentText; ///< part of the message when the server never answers
+    /// The server whose port the working connect takes with atPort (nullptr: the test server's
+    /// own remote name).
+    const char* portOf = nullptr;
+    bool dataSource = false;
 };
 
 void PrintTo(const Backend& backend, std::ostream* out)
@@ -49,20 +70,56 @@ void PrintTo(const Backend& backend, std::ostream* out)
     *out << backend.name;
 }
 
+std::string hostPortQuarvel(int port)
+{
+    return "127.0.0.1:" + std::to_string(port) + ":quarvel";
+}
+std::string firebirdAtPort(int port)
+{
+    return "127.0.0.1/" + std::to_string(port) + ":/nowhere/quarvel.fdb";
+}
+std::string postgresOdbcAt(int port)
+{
+    return "DRIVER={PostgreSQL Unicode};Servername=127.0.0.1;Port=" + std::to_string(port)
+        + ";Database=quarvel";
+}
+std::string mariaDbOdbcAt(int port)
+{
+    return "DRIVER={MariaDB Unicode};SERVER=127.0.0.1;PORT=" + std::to_string(port) + ";DATABASE=quarvel";
+}
+// The same attributes as an odbc.ini section body.
+std::string asIniSection(std::string attributes)
+{
+    for (char& c : attributes)
+        c = c == ';' ? '\n' : c;
+    attributes.erase(std::remove(attributes.begin(), attributes.end(), '{'), attributes.end());
+    attributes.erase(std::remove(attributes.begin(), attributes.end(), '}'), attributes.end());
+    return attributes + "\n";
+}
+
+const char* const kPostgresRefused = "Connection refused";
+const char* const kPostgresSilent = "timeout expired";
+const char* const kMariaDbRefused = "Can't connect to server";
+const char* const kMariaDbSilent = "reading initial communication packet";
+const char* const kFirebirdRefused = "Unable to complete network request";
+const char* const kFirebirdSilent = "No answer from the server at 127.0.0.1/";
+
+// clang-format off
 const Backend kBackends[] = {
-    { "PostgreSQL", db::ServerType::PostgreSql, "QUARVEL_PG",
-        [](int port) { return "127.0.0.1:" + std::to_string(port) + ":quarvel"; }, "Connection refused",
-        "timeout expired" },
-    { "MariaDB", db::ServerType::MySql, "QUARVEL_MYSQL",
-        [](int port) { return "127.0.0.1:" + std::to_string(port) + ":quarvel"; }, "Can't connect to server",
-        "reading initial communication packet" },
-    { "Firebird", db::ServerType::Firebird, "QUARVEL_FB",
-        [](int port) { return "127.0.0.1/" + std::to_string(port) + ":/nowhere/quarvel.fdb"; },
-        "Unable to complete network request", "No answer from the server at 127.0.0.1/" },
-    { "Interbase", db::ServerType::Interbase, "QUARVEL_FB",
-        [](int port) { return "127.0.0.1/" + std::to_string(port) + ":/nowhere/quarvel.fdb"; },
-        "Unable to complete network request", "No answer from the server at 127.0.0.1/" },
+    {"PostgreSQL", db::ServerType::PostgreSql, "QUARVEL_PG", false, hostPortQuarvel, kPostgresRefused, kPostgresSilent},
+    {"MariaDB", db::ServerType::MySql, "QUARVEL_MYSQL", false, hostPortQuarvel, kMariaDbRefused, kMariaDbSilent},
+    {"Firebird", db::ServerType::Firebird, "QUARVEL_FB", false, firebirdAtPort, kFirebirdRefused, kFirebirdSilent},
+    {"Interbase", db::ServerType::Interbase, "QUARVEL_FB", false, firebirdAtPort, kFirebirdRefused, kFirebirdSilent},
+    {"PostgreSQLThroughAConnectionString", db::ServerType::Ado, "QUARVEL_ODBC_STRING", true, postgresOdbcAt,
+     kPostgresRefused, kPostgresSilent, "QUARVEL_PG"},
+    {"MariaDBThroughAConnectionString", db::ServerType::Ado, "QUARVEL_ODBC_MYSQL", true, mariaDbOdbcAt,
+     kMariaDbRefused, kMariaDbSilent, "QUARVEL_MYSQL"},
+    {"PostgreSQLThroughADataSource", db::ServerType::Odbc, "QUARVEL_ODBC_PG", true,
+     [](int port) { return asIniSection(postgresOdbcAt(port)); }, kPostgresRefused, kPostgresSilent, nullptr, true},
+    {"MariaDBThroughADataSource", db::ServerType::Odbc, "QUARVEL_ODBC_MYSQL", true,
+     [](int port) { return asIniSection(mariaDbOdbcAt(port)); }, kMariaDbRefused, kMariaDbSilent, nullptr, true},
 };
+// clang-format on
 
 constexpr int kTimeoutSeconds = 2;
 // Room for a loaded machine beyond the timeout; a hang lasts until the test's own limit.
@@ -72,9 +129,50 @@ class ConnectFaults : public testing::TestWithParam<Backend> {
 protected:
     void SetUp() override
     {
+        if (GetParam().odbc) {
+            const std::string missing = testsupport::useTestOdbcConfiguration();
+            if (!missing.empty())
+                GTEST_FAIL() << missing;
+            // The test servers' data sources are system ones; the user file is ours.
+            useFaultDataSources();
+        }
         server_ = testsupport::testServer(GetParam().envPrefix);
         if (!server_.missing.empty())
             GTEST_FAIL() << server_.missing;
+    }
+
+    /// The data source of a row and port.
+    static std::string dataSourceName(const Backend& backend, int port)
+    {
+        // Short: a data-source name has at most 32 characters. GetParam() is a copy of the row.
+        const auto row = std::find_if(std::begin(kBackends), std::end(kBackends),
+            [&](const Backend& b) { return std::string_view(b.name) == backend.name; });
+        return "fault" + std::to_string(row - std::begin(kBackends))
+            + (port == faultPorts().closed ? "closed" : "silent");
+    }
+
+    /// The user file of the data sources at both fault ports of every data-source row, written
+    /// once and pointed at before the driver manager's first use: it reads its files only once.
+    static void useFaultDataSources()
+    {
+        static testsupport::TempDir folder;
+        static const std::string file = [] {
+            std::string ini;
+            for (const Backend& backend : kBackends) {
+                if (!backend.dataSource)
+                    continue;
+                for (const int port : { faultPorts().closed, faultPorts().silent.port() })
+                    ini += "[" + dataSourceName(backend, port) + "]\n" + backend.atPort(port);
+            }
+            testsupport::writeFile(folder.file("odbc.ini"), ini);
+            return folder.file("odbc.ini");
+        }();
+        setenv("ODBCINI", file.c_str(), 1);
+    }
+
+    std::string remoteAt(int port)
+    {
+        return GetParam().dataSource ? dataSourceName(GetParam(), port) : GetParam().atPort(port);
     }
 
     /// Tries to connect to the port; returns the message it failed with.
@@ -82,7 +180,7 @@ protected:
     {
         db::Connection conn;
         conn.setServerType(GetParam().type);
-        conn.setRemoteDatabase(GetParam().remoteAtPort(port));
+        conn.setRemoteDatabase(remoteAt(port));
         conn.setUserName(server_.user);
         conn.setPassword(server_.password);
         conn.setConnectTimeout(kTimeoutSeconds);
@@ -103,7 +201,11 @@ protected:
     {
         db::Connection conn;
         conn.setServerType(GetParam().type);
-        conn.setRemoteDatabase(server_.remote);
+        if (GetParam().portOf)
+            conn.setRemoteDatabase(
+                GetParam().atPort(std::stoi(testsupport::testServerValue(GetParam().portOf, "PORT"))));
+        else
+            conn.setRemoteDatabase(server_.remote);
         conn.setUserName(server_.user);
         conn.setPassword(server_.password);
         ASSERT_NO_THROW(conn.open());
@@ -116,7 +218,7 @@ protected:
 TEST_P(ConnectFaults, APortWhereNothingListensFailsAtOnceSayingSo)
 {
     Clock::duration took {};
-    const std::string message = failure(closedPort(), took);
+    const std::string message = failure(faultPorts().closed, took);
     EXPECT_LT(took, kBound) << message;
     EXPECT_NE(message.find(GetParam().refusedText), std::string::npos) << message;
     expectAConnectThatWorks();
@@ -124,9 +226,8 @@ TEST_P(ConnectFaults, APortWhereNothingListensFailsAtOnceSayingSo)
 
 TEST_P(ConnectFaults, AServerThatNeverAnswersFailsWithinTheConnectTimeout)
 {
-    testsupport::SilentPort silent;
     Clock::duration took {};
-    const std::string message = failure(silent.port(), took);
+    const std::string message = failure(faultPorts().silent.port(), took);
     EXPECT_LT(took, kBound) << message;
     EXPECT_GE(took, std::chrono::milliseconds(kTimeoutSeconds * 1000 - 100))
         << "failed before the timeout: " << message;

@@ -21,8 +21,9 @@ struct Backend {
     const char* fromDual;
     /// A query of one row whose one column is `seed` doubled `times` times, as text.
     std::string (*doubledText)(const std::string& seed, int times);
-    /// The same, as binary data.
+    /// The same, as binary data (nullptr: the engine has no way to build it).
     std::string (*doubledBytes)(const std::string& seedHex, int times);
+    bool odbc = false; ///< reached through the ODBC driver manager
 };
 
 void PrintTo(const Backend& backend, std::ostream* out)
@@ -36,27 +37,40 @@ std::string firebirdDoubled(const std::string& type, const std::string& seed, in
         + "; WHILE (i < " + std::to_string(times) + ") DO BEGIN v = v || v; i = i + 1; END SUSPEND; END";
 }
 
+std::string postgresText(const std::string& seed, int times)
+{
+    return "SELECT repeat('" + seed + "', " + std::to_string(1 << times) + ") AS v";
+}
+std::string postgresBytes(const std::string& hex, int times)
+{
+    return "SELECT decode(repeat('" + hex + "', " + std::to_string(1 << times) + "), 'hex') AS v";
+}
+std::string mariaDbText(const std::string& seed, int times)
+{
+    return "SELECT REPEAT('" + seed + "', " + std::to_string(1 << times) + ") AS v";
+}
+std::string mariaDbBytes(const std::string& hex, int times)
+{
+    // Unhexed first: the hex text of the whole value would pass max_allowed_packet.
+    return "SELECT REPEAT(UNHEX('" + hex + "'), " + std::to_string(1 << times) + ") AS v";
+}
+
 const Backend kBackends[] = {
-    { "PostgreSQL", db::ServerType::PostgreSql, "QUARVEL_PG", "",
-        [](const std::string& seed, int times) {
-            return "SELECT repeat('" + seed + "', " + std::to_string(1 << times) + ") AS v";
-        },
-        [](const std::string& hex, int times) {
-            return "SELECT decode(repeat('" + hex + "', " + std::to_string(1 << times) + "), 'hex') AS v";
-        } },
-    { "MariaDB", db::ServerType::MySql, "QUARVEL_MYSQL", "",
-        [](const std::string& seed, int times) {
-            return "SELECT REPEAT('" + seed + "', " + std::to_string(1 << times) + ") AS v";
-        },
-        [](const std::string& hex, int times) {
-            // Unhexed first: the hex text of the whole value would pass max_allowed_packet.
-            return "SELECT REPEAT(UNHEX('" + hex + "'), " + std::to_string(1 << times) + ") AS v";
-        } },
+    { "PostgreSQL", db::ServerType::PostgreSql, "QUARVEL_PG", "", postgresText, postgresBytes },
+    { "MariaDB", db::ServerType::MySql, "QUARVEL_MYSQL", "", mariaDbText, mariaDbBytes },
     { "Firebird", db::ServerType::Firebird, "QUARVEL_FB", " FROM RDB$DATABASE",
         [](const std::string& seed, int times) { return firebirdDoubled("TEXT", "'" + seed + "'", times); },
         [](const std::string& hex, int times) {
             return firebirdDoubled("BINARY", "x'" + hex + "'", times);
         } },
+    { "PostgreSQLViaOdbc", db::ServerType::Odbc, "QUARVEL_ODBC_PG", "", postgresText, postgresBytes, true },
+    { "MariaDBViaOdbc", db::ServerType::Odbc, "QUARVEL_ODBC_MYSQL", "", mariaDbText, mariaDbBytes, true },
+    { "SqliteViaOdbc", db::ServerType::Odbc, "QUARVEL_ODBC_SQLITE", "",
+        [](const std::string& seed, int times) {
+            return "SELECT replace(printf('%.*c', " + std::to_string(1 << times) + ", 'x'), 'x', '" + seed
+                + "') AS v";
+        },
+        nullptr, true },
 };
 
 std::string repeated(const std::string& seed, int times)
@@ -90,6 +104,11 @@ class LargeResults : public testing::TestWithParam<Backend> {
 protected:
     void SetUp() override
     {
+        if (GetParam().odbc) {
+            const std::string missing = testsupport::useTestOdbcConfiguration();
+            if (!missing.empty())
+                GTEST_FAIL() << missing;
+        }
         const auto server = testsupport::testServer(GetParam().envPrefix);
         if (!server.missing.empty())
             GTEST_FAIL() << server.missing;
@@ -132,6 +151,8 @@ TEST_P(LargeResults, ATenMegabyteTextComesBackWhole)
 
 TEST_P(LargeResults, ATenMegabyteBinaryValueComesBackByteForByte)
 {
+    if (!GetParam().doubledBytes)
+        GTEST_SKIP() << GetParam().name << " cannot build a binary value of that size in SQL";
     // Every byte value 0..255 in turn and 0..63 once more, 320 bytes doubled 15 times: 10 MB.
     std::string hex;
     for (int b = 0; b < 320; ++b) {

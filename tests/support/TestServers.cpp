@@ -28,6 +28,16 @@ TestServer testServer(const std::string& prefix)
     return server;
 }
 
+std::string useTestOdbcConfiguration()
+{
+    const std::string folder = testServerValue("QUARVEL", "ODBCSYSINI");
+    if (folder.empty())
+        return "QUARVEL_ODBCSYSINI is not set (run the tests through scripts/test)";
+    setenv("ODBCSYSINI", folder.c_str(), 1);
+    setenv("ODBCINI", testServerValue("QUARVEL", "ODBCINI").c_str(), 1);
+    return {};
+}
+
 SilentPort::SilentPort()
 {
     socket_ = ::socket(AF_INET, SOCK_STREAM, 0);

@@ -22,6 +22,10 @@ TestServer testServer(const std::string& prefix);
 /// A further variable of a test server (PREFIX_PORT, PREFIX_DATABASE, ...), empty when unset.
 std::string testServerValue(const std::string& prefix, const std::string& name);
 
+/// Points the driver manager at the test servers' ODBC configuration (scripts/test-servers.d/odbc)
+/// for the rest of the process; returns why it cannot (empty when it did).
+std::string useTestOdbcConfiguration();
+
 /// A loopback TCP port that accepts connections into its queue and never answers, for connect
 /// timeouts; closed with the object.
 class SilentPort {

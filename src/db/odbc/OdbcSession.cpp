@@ -266,7 +266,8 @@ private:
 std::unique_ptr<Session> openOdbcSession(ServerType type, const ConnectParams& params)
 {
     std::shared_ptr<const odbc::OdbcApi> api = odbcbackend::loadClient(type, params);
-    const odbcbackend::ConnectTarget target = odbcbackend::connectTarget(*api, type, params);
+    const odbcbackend::ConnectTarget target = odbcbackend::withConnectTimeout(
+        *api, odbcbackend::connectTarget(*api, type, params), params.connectTimeoutSeconds);
     try {
         return std::make_unique<odbcbackend::OdbcSession>(std::move(api), target, params);
     } catch (const odbc::Error& error) {

@@ -92,7 +92,71 @@ ConnectTarget tdsTarget(const InstalledDriver& driver, const std::string& remote
     return { {}, driverPart + ";" + odbc::joinConnectionString(attributes) };
 }
 
+// The driver a data source uses, as SQLDataSources names it; empty when there is no such one.
+std::string dataSourceDriver(const odbc::OdbcApi& api, const std::string& dataSource)
+{
+    odbc::Environment env(api);
+    for (SQLUSMALLINT direction = SQL_FETCH_FIRST;; direction = SQL_FETCH_NEXT) {
+        SQLCHAR name[SQL_MAX_DSN_LENGTH + 1] = {};
+        SQLCHAR driver[1024] = {};
+        SQLSMALLINT nameLength = 0;
+        SQLSMALLINT driverLength = 0;
+        if (!odbc::succeeded(api.SQLDataSources(env.handle(), direction, name, sizeof name, &nameLength,
+                driver, sizeof driver, &driverLength)))
+            return {};
+        if (odbc::sameKey(reinterpret_cast<const char*>(name), dataSource))
+            return reinterpret_cast<const char*>(driver);
+    }
+}
+
 } // namespace
+
+ConnectTarget withConnectTimeout(const odbc::OdbcApi& api, ConnectTarget target, int seconds)
+{
+    constexpr const char* kKeyword = "CONN_TIMEOUT";
+    if (seconds <= 0)
+        return target;
+    std::string dataSource = target.dataSource;
+    std::string driverName;
+    if (!target.connectionString.empty()) {
+        odbc::Attributes given;
+        try {
+            given = odbc::parseConnectionString(target.connectionString);
+        } catch (const odbc::Error&) {
+            return target; // the driver manager names the fault
+        }
+        if (odbc::findAttribute(given, kKeyword))
+            return target;
+        if (const odbc::Attribute* driver = odbc::findAttribute(given, "DRIVER"))
+            driverName = driver->value;
+        else if (const odbc::Attribute* dsn = odbc::findAttribute(given, "DSN"))
+            dataSource = dsn->value;
+    }
+    if (!dataSource.empty())
+        driverName = dataSourceDriver(api, dataSource);
+    if (driverName.empty())
+        return target;
+
+    // DRIVER names an installed driver or its library itself.
+    InstalledDriver driver { driverName, driverName };
+    for (const InstalledDriver& installed : installedDrivers(api)) {
+        if (odbc::sameKey(installed.name, driverName))
+            driver = installed;
+    }
+    if (!mentions(driver, "maodbc"))
+        return target;
+
+    if (target.connectionString.empty()) {
+        char own[64] = {};
+        if (api.installerLoaded()
+            && api.SQLGetPrivateProfileString(dataSource.c_str(), kKeyword, "", own, sizeof own, "odbc.ini")
+                > 0)
+            return target;
+        target = { {}, "DSN=" + odbc::bracedValue(dataSource) };
+    }
+    target.connectionString += std::string(";") + kKeyword + "=" + std::to_string(seconds);
+    return target;
+}
 
 std::shared_ptr<const odbc::OdbcApi> loadClient(ServerType type, const ConnectParams& params)
 {

@@ -39,4 +39,10 @@ std::vector<InstalledDriver> installedDrivers(const odbc::OdbcApi& api);
 /// installed is a db::Error that says what to install.
 ConnectTarget connectTarget(const odbc::OdbcApi& api, ServerType type, const ConnectParams& params);
 
+/// The target with the connect timeout given to drivers that wait for a server's first word
+/// without end whatever the login timeout says (MariaDB Connector/ODBC: its CONN_TIMEOUT
+/// keyword); a data source of such a driver is then reached through a connection string. A
+/// timeout the string or the data source sets itself is kept.
+ConnectTarget withConnectTimeout(const odbc::OdbcApi& api, ConnectTarget target, int seconds);
+
 } // namespace db::odbcbackend

@@ -3,7 +3,7 @@
 // must come back whole, byte for byte, and the dataset stay usable for the next statement.
 #include "db/Connection.h"
 #include "db/Dataset.h"
-#include "support/TestServers.h"
+#include "support/TestConnection.h"
 
 #include <gtest/gtest.h>
 #include <ostream>
@@ -23,7 +23,6 @@ struct Backend {
     std::string (*doubledText)(const std::string& seed, int times);
     /// The same, as binary data (nullptr: the engine has no way to build it).
     std::string (*doubledBytes)(const std::string& seedHex, int times);
-    bool odbc = false; ///< reached through the ODBC driver manager
 };
 
 void PrintTo(const Backend& backend, std::ostream* out)
@@ -63,14 +62,14 @@ const Backend kBackends[] = {
         [](const std::string& hex, int times) {
             return firebirdDoubled("BINARY", "x'" + hex + "'", times);
         } },
-    { "PostgreSQLViaOdbc", db::ServerType::Odbc, "QUARVEL_ODBC_PG", "", postgresText, postgresBytes, true },
-    { "MariaDBViaOdbc", db::ServerType::Odbc, "QUARVEL_ODBC_MYSQL", "", mariaDbText, mariaDbBytes, true },
+    { "PostgreSQLViaOdbc", db::ServerType::Odbc, "QUARVEL_ODBC_PG", "", postgresText, postgresBytes },
+    { "MariaDBViaOdbc", db::ServerType::Odbc, "QUARVEL_ODBC_MYSQL", "", mariaDbText, mariaDbBytes },
     { "SqliteViaOdbc", db::ServerType::Odbc, "QUARVEL_ODBC_SQLITE", "",
         [](const std::string& seed, int times) {
             return "SELECT replace(printf('%.*c', " + std::to_string(1 << times) + ", 'x'), 'x', '" + seed
                 + "') AS v";
         },
-        nullptr, true },
+        nullptr },
 };
 
 std::string repeated(const std::string& seed, int times)
@@ -104,25 +103,16 @@ class LargeResults : public testing::TestWithParam<Backend> {
 protected:
     void SetUp() override
     {
-        if (GetParam().odbc) {
-            const std::string missing = testsupport::useTestOdbcConfiguration();
-            if (!missing.empty())
-                GTEST_FAIL() << missing;
-        }
         const auto server = testsupport::testServer(GetParam().envPrefix);
         if (!server.missing.empty())
             GTEST_FAIL() << server.missing;
-        conn_.setServerType(GetParam().type);
-        conn_.setRemoteDatabase(server.remote);
-        conn_.setUserName(server.user);
-        conn_.setPassword(server.password);
-        conn_.open();
+        conn_ = testsupport::connectTestServer(GetParam().type, server);
     }
 
     /// The one value of a one-row query, NULL as "<NULL>".
     std::string valueOf(const std::string& sql)
     {
-        db::Dataset ds(conn_);
+        db::Dataset ds(*conn_);
         ds.setSql(sql);
         ds.open();
         EXPECT_EQ(ds.fields().size(), 1u);
@@ -136,7 +126,7 @@ protected:
     /// The dataset and connection still serve an ordinary query.
     void expectStillUsable() { EXPECT_EQ(valueOf(std::string("SELECT 42") + GetParam().fromDual), "42"); }
 
-    db::Connection conn_;
+    std::unique_ptr<db::Connection> conn_;
 };
 
 TEST_P(LargeResults, ATenMegabyteTextComesBackWhole)
@@ -184,7 +174,7 @@ TEST_P(LargeResults, AThousandColumnsKeepTheirNamesValuesAndNulls)
     }
     sql += GetParam().fromDual;
 
-    db::Dataset ds(conn_);
+    db::Dataset ds(*conn_);
     ds.setSql(sql);
     ds.open();
     ASSERT_EQ(ds.fields().size(), static_cast<std::size_t>(kColumns));

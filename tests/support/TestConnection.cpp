@@ -1,20 +1,13 @@
 #include "support/TestConnection.h"
 
-#include <cstdlib>
-
 namespace testsupport {
 
 std::unique_ptr<db::Connection> connectTestServer(db::ServerType type, const TestServer& server)
 {
     // The ODBC data sources of the test servers live in a driver-manager configuration of
-    // their own (scripts/test-servers.d/odbc).
-    if (type == db::ServerType::Odbc || type == db::ServerType::Ado) {
-        const std::string odbcFolder = testServerValue("QUARVEL", "ODBCSYSINI");
-        if (!odbcFolder.empty()) {
-            setenv("ODBCSYSINI", odbcFolder.c_str(), 1);
-            setenv("ODBCINI", testServerValue("QUARVEL", "ODBCINI").c_str(), 1);
-        }
-    }
+    // their own (scripts/test-servers.d/odbc); without it the connect fails and says why.
+    if (type == db::ServerType::Odbc || type == db::ServerType::Ado)
+        useTestOdbcConfiguration();
     auto conn = std::make_unique<db::Connection>();
     conn->setDatabaseName("test");
     conn->setServerType(type);

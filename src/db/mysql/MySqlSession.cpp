@@ -3,7 +3,9 @@
 #include "db/ClientLibrary.h"
 #include "db/SessionSupport.h"
 
+#include <errmsg.h>
 #include <mysql.h>
+#include <mysqld_error.h>
 
 #include <utility>
 #include <vector>
@@ -167,7 +169,8 @@ public:
 
     bool inTransaction() override
     {
-        if (!mysql_)
+        // The last status the server sent stays with the handle after the session has ended.
+        if (!mysql_ || gone_)
             return false;
         unsigned int status = 0;
         if (api_.getInfo && api_.getInfo(mysql_, MARIADB_CONNECTION_SERVER_STATUS, &status) == 0)
@@ -190,7 +193,9 @@ public:
     void rollback() override
     {
         finishCursor();
-        if (api_.rollback(mysql_))
+        // A session that the server ended (or lost) took its transaction with it: the server
+        // discards what was not committed, so there is nothing left to roll back.
+        if (api_.rollback(mysql_) && !sessionGone())
             fail();
         ownTransaction_ = false;
     }
@@ -218,7 +223,11 @@ public:
     Version clientVersion() override { return versionFromNumber(api_.clientVersion()); }
 
     const Connector& api() const { return api_; }
-    [[noreturn]] void fail() { throw Error(api_.error(mysql_)); }
+    [[noreturn]] void fail()
+    {
+        sessionGone();
+        throw Error(api_.error(mysql_));
+    }
 
     // The rows of the open cursor ended (or failed): the results of any further statements of
     // the same text are read; the first failure among them is thrown.
@@ -284,11 +293,28 @@ private:
         drainResults();
     }
 
+    // Whether the last failure says that the session has ended: the server killed it or the
+    // connection to it is lost. Remembered, since later failures may say less.
+    bool sessionGone()
+    {
+        switch (api_.errnum(mysql_)) {
+        case ER_CONNECTION_KILLED:
+        case CR_SERVER_GONE_ERROR:
+        case CR_SERVER_LOST:
+            gone_ = true;
+            break;
+        default:
+            break;
+        }
+        return gone_;
+    }
+
     friend class MySqlCursor;
     Connector api_;
     MYSQL* mysql_;
     MySqlCursor* active_ = nullptr;
     bool ownTransaction_ = false;
+    bool gone_ = false;
     std::string versionText_;
 };
 

@@ -240,16 +240,40 @@ private:
             dbc_.fail("SQLSetConnectAttr", rc);
     }
 
+    // Without a transaction of the tool's the driver is asked all the same, as the
+    // connection-string path must: in auto-commit mode the driver manager answers that there
+    // is nothing to do.
     void endTransaction(SQLSMALLINT completion)
     {
         requireConnected();
-        if (!inTransaction_)
-            throw Error(Connection::kNoTransaction);
         const SQLRETURN rc = api_->SQLEndTran(SQL_HANDLE_DBC, dbc_.handle(), completion);
-        if (!odbc::succeeded(rc))
-            throw Error(odbc::failureText(*api_, SQL_HANDLE_DBC, dbc_.handle(), "SQLEndTran", rc));
-        inTransaction_ = false;
-        setAutocommit(true);
+        bool lost = false;
+        if (!odbc::succeeded(rc)) {
+            // A connection that is gone took its transaction with it: the server discards
+            // what was not committed, so a roll back has nothing left to do. A commit that
+            // meets a lost connection stays a failure, since its outcome is unknown.
+            if (!(completion == SQL_ROLLBACK && connectionLost()))
+                throw Error(odbc::failureText(*api_, SQL_HANDLE_DBC, dbc_.handle(), "SQLEndTran", rc));
+            lost = true;
+        }
+        if (inTransaction_) {
+            inTransaction_ = false;
+            // On a lost connection there is no mode left to set; the next statement says so.
+            if (!lost)
+                setAutocommit(true);
+        }
+    }
+
+    // Whether the last failure on the connection says that the connection itself is gone
+    // (SQLSTATE class 08: connection exception).
+    bool connectionLost() const
+    {
+        for (const odbc::DiagnosticRecord& record :
+            odbc::diagnosticRecords(*api_, SQL_HANDLE_DBC, dbc_.handle())) {
+            if (record.state.rfind("08", 0) == 0)
+                return true;
+        }
+        return false;
     }
 
     std::shared_ptr<const odbc::OdbcApi> api_;

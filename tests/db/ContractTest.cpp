@@ -315,15 +315,6 @@ TEST_P(ContractTest, TransactionsAsSeenFromASecondConnection)
     EXPECT_EQ(count(*a, t), "1");
     EXPECT_EQ(count(*b, t), "1");
 
-    if (backend().type == db::ServerType::Ado) {
-        // The connection-string path asks its driver, which in auto-commit mode has nothing to
-        // do; so a script's COMMIT, or the roll back after a failed statement, never stands in
-        // for anything.
-        EXPECT_NO_THROW(a->commit());
-        EXPECT_NO_THROW(a->rollback());
-        EXPECT_EQ(count(*b, t), "1");
-        return;
-    }
     try {
         a->commit();
         FAIL() << "commit without a transaction";

@@ -240,12 +240,11 @@ private:
             dbc_.fail("SQLSetConnectAttr", rc);
     }
 
-    // Without a transaction of the tool's the driver is asked all the same, as the
-    // connection-string path must: in auto-commit mode the driver manager answers that there
-    // is nothing to do.
     void endTransaction(SQLSMALLINT completion)
     {
         requireConnected();
+        if (!inTransaction_)
+            throw Error(Connection::kNoTransaction);
         const SQLRETURN rc = api_->SQLEndTran(SQL_HANDLE_DBC, dbc_.handle(), completion);
         bool lost = false;
         if (!odbc::succeeded(rc)) {
@@ -256,12 +255,10 @@ private:
                 throw Error(odbc::failureText(*api_, SQL_HANDLE_DBC, dbc_.handle(), "SQLEndTran", rc));
             lost = true;
         }
-        if (inTransaction_) {
-            inTransaction_ = false;
-            // On a lost connection there is no mode left to set; the next statement says so.
-            if (!lost)
-                setAutocommit(true);
-        }
+        inTransaction_ = false;
+        // On a lost connection there is no mode left to set; the next statement says so.
+        if (!lost)
+            setAutocommit(true);
     }
 
     // Whether the last failure on the connection says that the connection itself is gone

@@ -28,8 +28,7 @@ namespace {
 class PrivateServer {
 public:
     explicit PrivateServer(const std::string& which)
-        : script_(std::string(std::getenv("QUARVEL_SOURCE_DIR") ? std::getenv("QUARVEL_SOURCE_DIR") : ".")
-            + "/scripts/test-servers")
+        : script_(QUARVEL_SERVER_SCRIPT)
     {
         // The servers run as their own service users when the tests run as root.
         std::filesystem::permissions(folder_.path(),

@@ -149,6 +149,7 @@ public:
     void m_configClick();
     void Help1Click();
     void About2Click();
+    void DBGrid1DblClick();
 
     // Layout.
     QWidget* Panel1;

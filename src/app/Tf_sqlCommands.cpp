@@ -8,6 +8,7 @@
 #include "help/Tf_about.h"
 #include "platform/Dialogs.h"
 #include "views/SqlEditor.h"
+#include "views/Tf_SqlDetail.h"
 
 #include <QToolButton>
 
@@ -93,4 +94,10 @@ void Tf_sql::About2Click()
 {
     help::Tf_about f_about(this, dialogs_);
     dialogs_.exec(f_about);
+}
+
+void Tf_sql::DBGrid1DblClick()
+{
+    views::Tf_SqlDetail f_SqlDetail(this, DataSource1, dialogs_);
+    dialogs_.exec(f_SqlDetail);
 }

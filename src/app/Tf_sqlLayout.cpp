@@ -3,6 +3,7 @@
 #include "app/Tf_sql.h"
 
 #include "views/DBGrid.h"
+#include "views/DoubleClick.h"
 #include "views/RecordNavigator.h"
 #include "views/SqlEditor.h"
 
@@ -285,4 +286,5 @@ void Tf_sql::connectHandlers()
     connect(m_config, &QAction::triggered, this, &Tf_sql::m_configClick);
     connect(Help1, &QAction::triggered, this, &Tf_sql::Help1Click);
     connect(About2, &QAction::triggered, this, &Tf_sql::About2Click);
+    views::onDoubleClick(DBGrid1, [this] { DBGrid1DblClick(); });
 }

@@ -88,6 +88,9 @@ public:
     static QString RandomDatabaseName();
     /// True when S is empty after removing leading and trailing blanks and control characters.
     static bool IsBlank(const QString& S);
+    /// Kind 0: the data-source administrator, then the list filled again and the data source
+    /// chosen before chosen again (letter case ignored), else the first one.
+    void ManageOdbcDataSources();
     /// Kind 1: e_database edited in the connection-string dialog.
     void EditAdoConnectionString();
 

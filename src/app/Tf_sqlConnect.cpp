@@ -8,6 +8,7 @@
 #include "db/Dataset.h"
 #include "odbc/ConnectionString.h"
 #include "odbc/ConnectionStringDialog.h"
+#include "odbc/OdbcAdministrator.h"
 #include "odbc/OdbcApi.h"
 #include "odbc/OdbcError.h"
 #include "platform/Dialogs.h"
@@ -234,13 +235,30 @@ void Tf_sql::Disconnect()
 void Tf_sql::sb_configClick()
 {
     switch (app::kindAccess(Kind).config) {
+    case app::ConfigAction::ManageOdbcDataSources:
+        ManageOdbcDataSources();
+        break;
     case app::ConfigAction::EditConnectionString:
         EditAdoConnectionString();
         break;
-    case app::ConfigAction::ManageOdbcDataSources:
     case app::ConfigAction::None:
         break;
     }
+}
+
+void Tf_sql::ManageOdbcDataSources()
+{
+    const QString chosen = cb_datasources->currentIndex() >= 0 ? cb_datasources->currentText() : QString();
+    odbc::manageDataSources(*OdbcEnv1, dialogs_, this);
+    FillDataSources();
+    int index = -1;
+    if (!IsBlank(chosen)) {
+        // The same name as a whole, letter case ignored; else the first one, if any.
+        index = cb_datasources->findText(chosen, Qt::MatchFixedString);
+        if (index < 0 && cb_datasources->count() > 0)
+            index = 0;
+    }
+    cb_datasources->setCurrentIndex(index);
 }
 
 void Tf_sql::EditAdoConnectionString()

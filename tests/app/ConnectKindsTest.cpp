@@ -14,11 +14,13 @@
 #include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTimer>
 #include <QToolButton>
 #include <cfloat>
+#include <gmock/gmock.h>
 
 namespace {
 
@@ -485,5 +487,50 @@ TEST_F(MainWindowTest, ServerTextWithoutAPasswordIsStoredAsTyped)
     EXPECT_EQ(file.stored("PostgreSQL/connectionstring"), "host=db1 dbname=x");
     EXPECT_EQ(file.stored("MySQL 3/connectionstring"), "db1:shop");
 }
+
+} // namespace
+
+namespace {
+
+struct AbsentServerCase {
+    const char* name;
+    int kind;
+    const char* text;
+    const char* says; ///< a part of the message
+};
+
+void PrintTo(const AbsentServerCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class AbsentServerTest : public ConnectWithoutServerTest,
+                         public testing::WithParamInterface<AbsentServerCase> { };
+
+// The kinds that no server serves here (MS SQL and Sybase through FreeTDS on a closed port,
+// Oracle and DB2 without their client) fail as a user sees it: after the login, with a message
+// that says why, logged and reported.
+TEST_P(AbsentServerTest, FailsAfterTheLoginWithTheReason)
+{
+    const AbsentServerCase& c = GetParam();
+    start();
+    chooseKind(c.kind);
+    window->e_database->setText(QString::fromLatin1(c.text));
+    dialogs.answerLogin(platform::Login { QStringLiteral("sa"), QStringLiteral("secret") });
+    window->sb_connect->click();
+    const QString message = window->Memo1->toPlainText().trimmed();
+    EXPECT_THAT(message.toStdString(), testing::HasSubstr(c.says));
+    EXPECT_EQ(dialogs.texts("errorReport"), QStringList({ platform::errorReportText(message) }));
+    EXPECT_EQ(dialogs.count("login"), 1);
+    expectDisconnected();
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, AbsentServerTest,
+    testing::Values(AbsentServerCase { "MsSqlClosedPort", 2, "127.0.0.1,1:master", "Unable to connect" },
+        AbsentServerCase { "SybaseClosedPort", 7, "127.0.0.1,1", "Unable to connect" },
+        AbsentServerCase {
+            "OracleWithoutItsDriver", 3, "//127.0.0.1:1/XE", "No Oracle ODBC driver is installed" },
+        AbsentServerCase { "Db2WithoutItsLibrary", 5, "SAMPLE", "libdb2.so.1" }),
+    [](const testing::TestParamInfo<AbsentServerCase>& info) { return std::string(info.param.name); });
 
 } // namespace

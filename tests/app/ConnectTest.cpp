@@ -1,20 +1,13 @@
 // Connecting from the main window to the real servers that scripts/test-servers starts: the
 // login, the log lines, the state and caption, disconnecting, and failures on the way.
-#include "MainWindowFixture.h"
-#include "db/Connection.h"
-#include "db/Dataset.h"
-#include "platform/ErrorReport.h"
-#include "support/QtPrinters.h"
-#include "support/TestServers.h"
+#include "ConnectFixture.h"
+#include "support/TestConnection.h"
 
-#include <QLineEdit>
-#include <QPlainTextEdit>
-#include <QRegularExpression>
 #include <QToolButton>
-#include <gmock/gmock.h>
 
 namespace {
 
+using apptest::ConnectTest;
 using ::testing::HasSubstr;
 
 /// A server as the window reaches it: the kind, the text that names it and the login.
@@ -30,41 +23,6 @@ void PrintTo(const ServerCase& c, std::ostream* os)
 {
     *os << c.name;
 }
-
-class ConnectTest : public apptest::MainWindowTest {
-protected:
-    /// Chooses the kind and names the server as a user would; fails the test when the server
-    /// is not there.
-    testsupport::TestServer nameServer(int kind, const char* prefix)
-    {
-        testsupport::TestServer server = testsupport::testServer(prefix);
-        if (!server.missing.empty()) {
-            ADD_FAILURE() << server.missing;
-            return server;
-        }
-        chooseKind(kind);
-        window->e_database->setText(QString::fromStdString(server.remote));
-        return server;
-    }
-
-    static platform::Login loginOf(const testsupport::TestServer& server)
-    {
-        return { QString::fromStdString(server.user), QString::fromStdString(server.password) };
-    }
-
-    /// The first value the open connection of the current kind returns for a query.
-    std::string firstValue(const std::string& sql)
-    {
-        db::Dataset& dataset = window->KindDataset();
-        dataset.setSql(sql);
-        dataset.open();
-        const std::string value(dataset.currentCell(0).text);
-        dataset.close();
-        return value;
-    }
-
-    QString connectionName() const { return QString::fromStdString(window->SDDatabase1->databaseName()); }
-};
 
 class NativeConnectTest : public ConnectTest, public testing::WithParamInterface<ServerCase> { };
 
@@ -89,25 +47,12 @@ TEST_P(NativeConnectTest, ConnectsLogsTheVersionsAndDisconnects)
     EXPECT_EQ(dialogs.calls()[0].caption, connectionName());
     EXPECT_EQ(dialogs.calls()[0].text, "");
     EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
-
-    // "Connect", an empty line, the version text, an empty line, the two versions.
     const QStringList lines = window->ResultLines();
-    ASSERT_GE(lines.size(), 7) << lines.join('\n').toStdString();
-    EXPECT_EQ(lines.mid(0, 3), QStringList({ "earlier", "Connect", "" }));
-    const QStringList versionText = QString::fromStdString(window->SDDatabase1->serverVersionText())
-                                        .split(QRegularExpression("\r\n|\r|\n"));
-    EXPECT_EQ(lines.mid(3, versionText.size()), versionText);
-    EXPECT_EQ(lines.size(), 3 + versionText.size() + 3);
-    EXPECT_EQ(lines[lines.size() - 3], "");
-    const db::Version serverVersion = window->SDDatabase1->serverVersion();
-    const db::Version clientVersion = window->SDDatabase1->clientVersion();
-    EXPECT_EQ(lines[lines.size() - 2],
-        QStringLiteral("Server %1.%2").arg(serverVersion.major).arg(serverVersion.minor));
-    EXPECT_EQ(lines.last(), QStringLiteral("Client %1.%2").arg(clientVersion.major).arg(clientVersion.minor));
-    EXPECT_GT(serverVersion.major, 0);
-    EXPECT_GT(clientVersion.major, 0);
+    EXPECT_EQ(lines.first(), "earlier");
+    expectNativeConnectLines(lines, 1);
 
     // The connection is the server's: it answers on it.
+    const db::Version serverVersion = window->SDDatabase1->serverVersion();
     const std::string version = firstValue(c.versionQuery);
     EXPECT_THAT(version, testing::StartsWith(c.versionStart));
     EXPECT_THAT(
@@ -168,5 +113,39 @@ INSTANTIATE_TEST_SUITE_P(Servers, NativeConnectTest,
         ServerCase { "InterbaseOnTheFirebirdClient", 4, "QUARVEL_FB",
             "SELECT rdb$get_context('SYSTEM', 'ENGINE_VERSION') FROM rdb$database", "3." }),
     [](const testing::TestParamInfo<ServerCase>& info) { return std::string(info.param.name); });
+
+// Closing while connected asks "Disconnect ?"; Yes ends the program's connection with the
+// window, without a log line.
+TEST_F(ConnectTest, ClosingWhileConnectedEndsTheSessionOnTheServer)
+{
+    start();
+    const testsupport::TestServer server = nameServer(8, "QUARVEL_PG");
+    if (!server.missing.empty())
+        return;
+    dialogs.answerLogin(loginOf(server));
+    window->sb_connect->click();
+    ASSERT_TRUE(window->IsConnected);
+    const std::string pid = firstValue("SELECT pg_backend_pid()");
+    const QStringList lines = window->ResultLines();
+
+    dialogs.answerConfirm(platform::Answer::Yes);
+    ASSERT_TRUE(window->close());
+    EXPECT_EQ(window->ResultLines(), lines) << "no Disconnect line";
+    finish();
+
+    auto admin = testsupport::connectTestServer(db::ServerType::PostgreSql, server);
+    db::Dataset sessions(*admin);
+    // The server sees the session end once the client has gone.
+    sessions.setSql("SELECT count(*) FROM pg_stat_activity WHERE pid = " + pid);
+    std::string left = "1";
+    for (int attempt = 0; attempt < 100 && left != "0"; ++attempt) {
+        sessions.open();
+        left = std::string(sessions.currentCell(0).text);
+        sessions.close();
+        if (left != "0")
+            QTest::qWait(20);
+    }
+    EXPECT_EQ(left, "0");
+}
 
 } // namespace

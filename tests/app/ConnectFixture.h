@@ -1,0 +1,73 @@
+#pragma once
+
+#include "MainWindowFixture.h"
+#include "db/Connection.h"
+#include "db/Dataset.h"
+#include "platform/ErrorReport.h"
+#include "support/QtPrinters.h"
+#include "support/TestServers.h"
+
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QRegularExpression>
+#include <gmock/gmock.h>
+
+namespace apptest {
+
+/// The main window on the servers of scripts/test-servers.
+class ConnectTest : public MainWindowTest {
+protected:
+    /// Chooses the kind and names the server as a user would; fails the test when the server
+    /// is not there.
+    testsupport::TestServer nameServer(int kind, const char* prefix)
+    {
+        testsupport::TestServer server = testsupport::testServer(prefix);
+        if (!server.missing.empty()) {
+            ADD_FAILURE() << server.missing;
+            return server;
+        }
+        chooseKind(kind);
+        window->e_database->setText(QString::fromStdString(server.remote));
+        return server;
+    }
+
+    static platform::Login loginOf(const testsupport::TestServer& server)
+    {
+        return { QString::fromStdString(server.user), QString::fromStdString(server.password) };
+    }
+
+    /// The first value the open connection of the current kind returns for a query.
+    std::string firstValue(const std::string& sql)
+    {
+        db::Dataset& dataset = window->KindDataset();
+        dataset.setSql(sql);
+        dataset.open();
+        const std::string value(dataset.currentCell(0).text);
+        dataset.close();
+        return value;
+    }
+
+    QString connectionName() const { return QString::fromStdString(window->SDDatabase1->databaseName()); }
+
+    /// After a native connect the log ends with "Connect", an empty line, the server's version
+    /// text, an empty line and the two versions, as the connection reports them.
+    void expectNativeConnectLines(const QStringList& log, int linesBefore = 0)
+    {
+        const QStringList lines = log.mid(linesBefore);
+        ASSERT_GE(lines.size(), 6) << log.join('\n').toStdString();
+        EXPECT_EQ(lines.mid(0, 2), QStringList({ "Connect", "" }));
+        const QStringList versionText = QString::fromStdString(window->SDDatabase1->serverVersionText())
+                                            .split(QRegularExpression("\r\n|\r|\n"));
+        EXPECT_EQ(lines.mid(2, versionText.size()), versionText);
+        EXPECT_EQ(lines.size(), 2 + versionText.size() + 3);
+        EXPECT_EQ(lines[lines.size() - 3], "");
+        const db::Version server = window->SDDatabase1->serverVersion();
+        const db::Version client = window->SDDatabase1->clientVersion();
+        EXPECT_EQ(
+            lines[lines.size() - 2], QStringLiteral("Server %1.%2").arg(server.major).arg(server.minor));
+        EXPECT_EQ(lines.last(), QStringLiteral("Client %1.%2").arg(client.major).arg(client.minor));
+        EXPECT_GT(server.major, 0);
+    }
+};
+
+} // namespace apptest

@@ -1,0 +1,122 @@
+// The run step that prepares the demo data source (scripts/run.d/demo-data-source) on a user
+// data-source file of the test's own: it builds the database, adds the data source once, keeps
+// whatever else the file holds, and a new user of the window selects it, connects and queries.
+#include "MainWindowFixture.h"
+#include "db/Connection.h"
+#include "db/Dataset.h"
+#include "support/QtPrinters.h"
+#include "support/TempDir.h"
+
+#include <QComboBox>
+#include <QFile>
+#include <QProcess>
+#include <QToolButton>
+#include <cstdlib>
+#include <gmock/gmock.h>
+
+namespace {
+
+using ::testing::HasSubstr;
+
+std::string readAll(const std::string& path)
+{
+    QFile file(QString::fromStdString(path));
+    if (!file.open(QIODevice::ReadOnly))
+        return "<missing>";
+    return file.readAll().toStdString();
+}
+
+void writeAll(const std::string& path, const std::string& text)
+{
+    QFile file(QString::fromStdString(path));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(text.data(), static_cast<qint64>(text.size()));
+}
+
+class DemoDataSourceTest : public apptest::MainWindowTest {
+protected:
+    void SetUp() override
+    {
+        // The driver manager reads the user file named here from the process's first ODBC call
+        // on; the drivers come from the system's odbcinst.ini, as for a user.
+        setenv("ODBCINI", userFile().c_str(), 1);
+        unsetenv("ODBCSYSINI");
+    }
+
+    std::string userFile() const { return home_.file("odbc.ini"); }
+    std::string database() const { return home_.file("share/demo.sqlite"); }
+
+    /// Runs the step as scripts/run does; its output on failure.
+    void runStep()
+    {
+        QProcess step;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("ODBCINI", QString::fromStdString(userFile()));
+        env.insert("QUARVEL_DEMO_DIR", QString::fromStdString(home_.file("share")));
+        step.setProcessEnvironment(env);
+        step.setProcessChannelMode(QProcess::MergedChannels);
+        step.start(QStringLiteral(QUARVEL_DEMO_STEP), {});
+        ASSERT_TRUE(step.waitForFinished(60000));
+        ASSERT_EQ(step.exitCode(), 0) << step.readAll().toStdString();
+    }
+
+    testsupport::TempDir home_;
+};
+
+TEST_F(DemoDataSourceTest, IsAddedOnceBesideTheUsersOwnDataSources)
+{
+    const std::string own
+        = "; my own\n[Sales]\nDriver=SQLite3\nDatabase=/srv/sales.db\n\n[Stock]\nDriver=SQLite3";
+    writeAll(userFile(), own);
+    runStep();
+    const std::string first = readAll(userFile());
+    EXPECT_EQ(first.substr(0, own.size() + 1), own + "\n") << "the user's entries stay as they were";
+    EXPECT_THAT(first, HasSubstr("\n\n[Quarvel Demo]\n"));
+    EXPECT_THAT(first, HasSubstr("Database=" + database() + "\n"));
+
+    runStep();
+    EXPECT_EQ(readAll(userFile()), first) << "a second run changes nothing";
+}
+
+TEST_F(DemoDataSourceTest, LeavesADataSourceOfThatNameAlone)
+{
+    const std::string own = "[quarvel demo]\nDriver=PostgreSQL Unicode\nServername=db1\n";
+    writeAll(userFile(), own);
+    runStep();
+    EXPECT_EQ(readAll(userFile()), own);
+    EXPECT_NE(readAll(database()), "<missing>") << "the database is there all the same";
+}
+
+TEST_F(DemoDataSourceTest, NewUserSelectsItConnectsAndQueries)
+{
+    runStep();
+    start();
+    const int index = window->cb_datasources->findText("Quarvel Demo");
+    ASSERT_GE(index, 0) << "the window lists the data source";
+    EXPECT_EQ(window->cb_datasources->currentIndex(), -1);
+    window->cb_datasources->setCurrentIndex(index);
+    dialogs.answerLogin(platform::Login { QStringLiteral("demo"), QString() });
+    window->sb_connect->click();
+    ASSERT_TRUE(window->IsConnected) << window->ResultLines().join('\n').toStdString();
+    EXPECT_EQ(window->windowTitle(), "Quarvel ODBC - Quarvel Demo");
+
+    struct Count {
+        const char* sql;
+        const char* value;
+    };
+    const Count counts[] = { { "SELECT count(*) FROM customers", "600" },
+        { "SELECT count(*) FROM products", "120" }, { "SELECT count(*) FROM orders", "3000" },
+        { "SELECT count(*) FROM order_lines", "9000" }, { "SELECT count(*) FROM order_totals", "3000" },
+        { "SELECT count(*) FROM orders o LEFT JOIN customers c ON c.id = o.customer_id WHERE c.id IS NULL",
+            "0" } };
+    for (const Count& count : counts) {
+        window->SDQuery1->setSql(count.sql);
+        window->SDQuery1->open();
+        EXPECT_EQ(window->SDQuery1->currentCell(0).text, count.value) << count.sql;
+        window->SDQuery1->close();
+    }
+    window->sb_disconnect->click();
+    EXPECT_FALSE(window->IsConnected);
+}
+
+} // namespace

@@ -11,7 +11,6 @@
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QToolButton>
-#include <cstdlib>
 
 namespace {
 
@@ -22,12 +21,9 @@ class OdbcConnectTest : public apptest::ConnectTest {
 protected:
     void SetUp() override
     {
-        const std::string folder = testsupport::testServerValue("QUARVEL", "ODBCSYSINI");
-        if (folder.empty())
-            GTEST_FAIL() << "QUARVEL_ODBCSYSINI is not set (run the tests through scripts/test, whose "
-                            "test servers register the ODBC data sources)";
-        setenv("ODBCSYSINI", folder.c_str(), 1);
-        setenv("ODBCINI", testsupport::testServerValue("QUARVEL", "ODBCINI").c_str(), 1);
+        const std::string missing = testsupport::useTestOdbcConfiguration();
+        if (!missing.empty())
+            GTEST_FAIL() << missing;
     }
 
     /// The settings file as bytes, to look for what must never be there.

@@ -94,19 +94,29 @@ void Connection::startTransaction()
     s.startTransaction();
 }
 
+// The connection-string path is asked to commit and to roll back without a check first. With no
+// transaction open its driver works in autocommit mode, where there is nothing to end, so the
+// request is answered as done, as ODBC itself answers it; refusing would end every such script
+// at its first COMMIT or failed statement, whatever "Continue after error" says.
 void Connection::commit()
 {
     Session& s = session();
-    if (serverType_ != ServerType::Ado && !s.inTransaction())
+    if (!s.inTransaction()) {
+        if (serverType_ == ServerType::Ado)
+            return;
         throw Error(kNoTransaction);
+    }
     s.commit();
 }
 
 void Connection::rollback()
 {
     Session& s = session();
-    if (serverType_ != ServerType::Ado && !s.inTransaction())
+    if (!s.inTransaction()) {
+        if (serverType_ == ServerType::Ado)
+            return;
         throw Error(kNoTransaction);
+    }
     s.rollback();
 }
 

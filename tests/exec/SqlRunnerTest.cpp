@@ -384,10 +384,14 @@ TEST_P(Run, TransactionItemsWorkOnTheConnection)
     b.runner.executeCommand(server.sql("INSERT INTO $T VALUES (2)"), *server.target, b.config, kKind);
     b.runner.transactionItem(exec::TransactionItem::Commit, *server.target);
 
-    const std::vector<std::string> failures { db::Connection::kNoTransaction,
-        db::Connection::kTransactionActive };
+    // The connection-string path answers a commit without a transaction as done.
+    std::vector<std::string> failures { db::Connection::kNoTransaction, db::Connection::kTransactionActive };
+    if (GetParam().asksWithoutChecking)
+        failures.erase(failures.begin());
     EXPECT_EQ(b.host.reports, failures);
-    EXPECT_EQ(b.host.log, (std::vector<std::string> { failures[0], failures[1], "Ok", "Ok" }));
+    std::vector<std::string> log = failures;
+    log.insert(log.end(), { "Ok", "Ok" });
+    EXPECT_EQ(b.host.log, log);
     EXPECT_EQ(server.committedRows(), std::vector<int> { 2 });
     EXPECT_EQ(b.host.waitDepth, 0);
 }
@@ -396,9 +400,9 @@ INSTANTIATE_TEST_SUITE_P(Engines, Run, ::testing::ValuesIn(kEngines),
     [](const auto& info) { return std::string(info.param.name); });
 
 // The connection-string kind asks its connection to commit and to roll back without checking
-// first; that connection refuses when no transaction is open, so with Autocommit off a COMMIT or
-// a failed statement ends the script with the roll back's refusal.
-TEST(ConnectionStringRun, CommitWithoutATransactionEndsTheScriptWithTheRollBacksRefusal)
+// first. With no transaction open (Autocommit off) both are answered as done, so a COMMIT runs as
+// "Ok" and a failed statement follows "Continue after error" as on every other kind.
+TEST(ConnectionStringRun, CommitWithoutATransactionIsOkAndTheScriptGoesOn)
 {
     runtest::ServerFixture server(kEngines[3]);
     ASSERT_TRUE(kEngines[3].asksWithoutChecking);
@@ -410,13 +414,33 @@ TEST(ConnectionStringRun, CommitWithoutATransactionEndsTheScriptWithTheRollBacks
 
     b.runner.executeCommand(script, *server.target, b.config, kKind);
 
-    const std::string refusal = db::Connection::kNoTransaction;
-    EXPECT_EQ(server.target->calls, (std::vector<std::string> { "commit", "rollback" }));
-    EXPECT_EQ(b.host.boxes, std::vector<std::string> { refusal });
-    EXPECT_EQ(b.host.log, std::vector<std::string> { "Ok" });
-    EXPECT_EQ(b.host.reports, std::vector<std::string> { refusal });
-    EXPECT_EQ(b.history.Count(), 0);
-    EXPECT_EQ(server.committedRows(), std::vector<int> { 1 });
+    EXPECT_EQ(server.target->calls, std::vector<std::string> { "commit" });
+    EXPECT_TRUE(b.host.boxes.empty());
+    EXPECT_EQ(b.host.log, (std::vector<std::string> { "Ok", "Ok", "Ok" }));
+    EXPECT_TRUE(b.host.reports.empty());
+    EXPECT_EQ(b.history.Count(), 1);
+    EXPECT_EQ(server.committedRows(), (std::vector<int> { 1, 2 }));
+}
+
+TEST(ConnectionStringRun, AFailedStatementIsRolledBackAndTheScriptGoesOn)
+{
+    runtest::ServerFixture server(kEngines[3]);
+    if (const std::string missing = server.open(); !missing.empty())
+        GTEST_FAIL() << missing;
+    Bench b;
+    b.config.ContAfterErr = true;
+    const std::string script = server.sql(
+        "INSERT INTO $T VALUES (1);\nINSERT INTO quarvel_no_such_table VALUES (1);\nINSERT INTO $T VALUES (2)");
+
+    b.runner.executeCommand(script, *server.target, b.config, kKind);
+
+    EXPECT_EQ(server.target->calls, std::vector<std::string> { "rollback" });
+    ASSERT_EQ(b.host.boxes.size(), 1u);
+    EXPECT_NE(b.host.boxes[0].find("quarvel_no_such_table"), std::string::npos) << b.host.boxes[0];
+    EXPECT_EQ(b.host.log, (std::vector<std::string> { "Ok", b.host.boxes[0], "Ok" }));
+    EXPECT_TRUE(b.host.reports.empty());
+    EXPECT_EQ(b.history.Count(), 1);
+    EXPECT_EQ(server.committedRows(), (std::vector<int> { 1, 2 }));
 }
 
 } // namespace

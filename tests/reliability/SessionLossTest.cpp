@@ -85,18 +85,6 @@ TEST_P(SessionEnds, MidScriptTheLogHasTheMessageAndANewConnectWorks)
     runner_.executeCommand(script, *server_.target, config_, kKind);
 
     const bool goOn = std::get<1>(GetParam());
-    if (ending().engine.type == db::ServerType::Ado && !config_.AutoCommit) {
-        // The connection-string kind asks to roll back without checking, and its connection
-        // refuses when no transaction is open: that refusal ends the run, as after any failed
-        // statement of such a script; the box showed the server's message.
-        EXPECT_EQ(host_.log, std::vector<std::string> { "Ok" });
-        ASSERT_EQ(host_.boxes.size(), 1u);
-        EXPECT_NE(host_.boxes[0].find(ending().endText), std::string::npos) << host_.boxes[0];
-        EXPECT_EQ(host_.reports, std::vector<std::string> { db::Connection::kNoTransaction });
-        EXPECT_EQ(history_.Count(), 0);
-        expectANewConnectWorks();
-        return;
-    }
     // Statement 1 ran; statement 2 met the end of the session, with the server's message.
     ASSERT_GE(host_.log.size(), 2u) << testing::PrintToString(host_.log);
     EXPECT_EQ(host_.log[0], "Ok");

@@ -45,7 +45,7 @@ function(quarvel_test name)
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
     PROPERTIES LABELS ${ARG_LABEL} TIMEOUT ${ARG_TIMEOUT}
-               ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QUARVEL_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
+               ENVIRONMENT QT_QPA_PLATFORM=offscreen)
 endfunction()
 
 # quarvel_bench(NAME SOURCES ... LIBS ...): a benchmark program that prints its figures.

@@ -4,8 +4,17 @@
 
 namespace icons {
 
-/// The program icon for the application's windows, at the sizes window managers show. Drawn
-/// from the scalable picture once; the large sizes are left to the installed desktop entry.
+/// The button picture of that name (":/icons/<name>.svg"). The sizes baked at build time come
+/// without drawing the SVG; any other size is drawn from it, so every size and mode looks as
+/// the SVG drawn by Qt's own icon engine would.
+QIcon picture(const char* name);
+
+/// The picture of an SVG of the resource by its path; baked sizes as for picture().
+QIcon svgPicture(const QString& resource);
+
+/// The program icon for the application's windows, at the sizes window managers show. Baked
+/// from the scalable picture at build time; the large sizes are left to the installed desktop
+/// entry.
 QIcon programIcon();
 
 } // namespace icons

@@ -2,6 +2,7 @@
 // the behaviour is in Tf_sql.cpp and the files of the commands.
 #include "app/Tf_sql.h"
 
+#include "Icons.h"
 #include "views/DBGrid.h"
 #include "views/DoubleClick.h"
 #include "views/RecordNavigator.h"
@@ -31,21 +32,16 @@ template <class Widget> Widget* named(Widget* widget, const char* name)
     return widget;
 }
 
-QIcon picture(const char* name)
-{
-    return QIcon(QStringLiteral(":/icons/%1.svg").arg(QLatin1String(name)));
-}
-
 // A flat speed button of the toolbar; its hint is its tool tip.
-QToolButton* speedButton(QWidget* parent, const char* name, const char* picture_, const char* hint)
+QToolButton* speedButton(QWidget* parent, const char* name, const char* picture, const char* hint)
 {
     auto* button = named(new QToolButton(parent), name);
     button->setAutoRaise(true);
     button->setFixedSize(23, 22);
     button->setIconSize(QSize(16, 16));
     button->setFocusPolicy(Qt::NoFocus);
-    if (picture_)
-        button->setIcon(picture(picture_));
+    if (picture)
+        button->setIcon(icons::picture(picture));
     if (hint)
         button->setToolTip(QString::fromUtf8(hint));
     return button;
@@ -181,9 +177,9 @@ void Tf_sql::buildToolbar()
     sb_redo->setEnabled(false);
 
     a_Prev = named(new QAction(this), "a_Prev");
-    a_Prev->setIcon(picture("prev"));
+    a_Prev->setIcon(icons::picture("prev"));
     a_next = named(new QAction(this), "a_next");
-    a_next->setIcon(picture("next"));
+    a_next->setIcon(icons::picture("next"));
     // The history enables them once it exists; an empty history has nothing to step to.
     a_Prev->setEnabled(false);
     a_next->setEnabled(false);

@@ -1,5 +1,6 @@
 #include "settings/Tf_config.h"
 
+#include "Icons.h"
 #include "platform/ErrorReport.h"
 #include "settings/KeyValueStore.h"
 #include "settings/TGlobal.h"
@@ -94,11 +95,11 @@ void Tf_config::buildLayout()
               .top();
     ch_UseTerminator->move(32, GroupBox1->y() + frameTop - ch_UseTerminator->height() / 2);
 
-    b_ok = new QPushButton(QIcon(QStringLiteral(":/icons/ok.svg")), QStringLiteral("OK"), Panel2);
+    b_ok = new QPushButton(icons::picture("ok"), QStringLiteral("OK"), Panel2);
     b_ok->setObjectName(QStringLiteral("b_ok"));
     b_ok->setGeometry(16, 8, 75, 25);
     b_ok->setDefault(true);
-    b_cancel = new QPushButton(QIcon(QStringLiteral(":/icons/cancel.svg")), QStringLiteral("Cancel"), Panel2);
+    b_cancel = new QPushButton(icons::picture("cancel"), QStringLiteral("Cancel"), Panel2);
     b_cancel->setObjectName(QStringLiteral("b_cancel"));
     b_cancel->setGeometry(104, 8, 75, 25);
     b_ok->setAutoDefault(false);

@@ -9,6 +9,7 @@
 #include "Icons.h"
 #include "app/Tf_sql.h"
 #include "platform/ErrorReport.h"
+#include "platform/FontConfiguration.h"
 #include "platform/QtDialogs.h"
 #include "settings/QSettingsStore.h"
 #include "settings/SettingsModule.h"
@@ -38,6 +39,7 @@ void reportPainted()
 // A child launch: main.cpp's steps up to the first paint, then an orderly end.
 int runMainChild(int argc, char* argv[], const QString& settingsFile)
 {
+    platform::beginReadingFontConfiguration();
     QApplication app(argc, argv);
     platform::QtDialogs dialogs;
     settings::SettingsModule settingsModule(std::make_unique<settings::QSettingsStore>(settingsFile));

@@ -3,6 +3,7 @@
 #include "app/Tf_sql.h"
 
 #include "Icons.h"
+#include "platform/FontConfiguration.h"
 #include "views/DBGrid.h"
 #include "views/DoubleClick.h"
 #include "views/RecordNavigator.h"
@@ -65,6 +66,10 @@ void Tf_sql::buildLayout()
 {
     setObjectName(QStringLiteral("f_sql"));
     resize(708, 479);
+    // The menu bar measures no text while it is built, so it comes first, while the font
+    // configuration may still be read at program start; everything after it measures text.
+    buildMenu();
+    platform::finishReadingFontConfiguration();
 
     Panel1 = named(new QWidget(this), "Panel1");
     setCentralWidget(Panel1);
@@ -136,7 +141,6 @@ void Tf_sql::buildLayout()
     setStatusBar(StatusBar1);
 
     buildToolbar();
-    buildMenu();
 }
 
 void Tf_sql::buildToolbar()

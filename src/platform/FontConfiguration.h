@@ -1,0 +1,17 @@
+#pragma once
+
+namespace platform {
+
+/// Reading the system's font configuration is the largest single cost of a window's first
+/// text on Linux (fontconfig parses its XML files and maps its caches). The program starts it
+/// on a thread of its own before the application object exists, so that it runs while Qt,
+/// the settings and the parts of the window that show no text are set up. Elsewhere, or
+/// without fontconfig, both calls do nothing.
+void beginReadingFontConfiguration();
+
+/// Waits until the reading begun above is done; returns at once when none was begun. Call it
+/// before the first text is measured or drawn: a text before it would read the configuration
+/// a second time.
+void finishReadingFontConfiguration();
+
+} // namespace platform

@@ -3,7 +3,9 @@
 // the program does (settings loaded from a settings file, the window created and shown) or a
 // bare QMainWindow of the same size, and times each launch until the child reports its first
 // paint. Both children are this same executable, so they load the same libraries.
-// Also printed, without a goal: the same two windows built again and again inside one process.
+// Also printed, without a goal: a bare window with one line of text (what the first text of
+// any window costs: the font configuration and the first font), and the same windows built
+// again and again inside one process.
 #include "BenchReport.h"
 #include "FirstPaint.h"
 #include "Icons.h"
@@ -16,6 +18,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QLabel>
 #include <QMainWindow>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -60,6 +63,19 @@ int runBareChild(int argc, char* argv[])
     QMainWindow window;
     window.resize(708, 479);
     window.setWindowTitle(platform::kApplicationTitle);
+    bench::showUntilPainted(window);
+    reportPainted();
+    return 0;
+}
+
+// The bare window with one line of text in the application's font, as Qt gives it.
+int runTextChild(int argc, char* argv[])
+{
+    QApplication app(argc, argv);
+    QMainWindow window;
+    window.resize(708, 479);
+    window.setWindowTitle(platform::kApplicationTitle);
+    window.setCentralWidget(new QLabel(QStringLiteral("Quarvel"), &window));
     bench::showUntilPainted(window);
     reportPainted();
     return 0;
@@ -131,6 +147,8 @@ int main(int argc, char* argv[])
         return runMainChild(1, argv, QString::fromLocal8Bit(argv[3]));
     if (argc == 3 && std::strcmp(argv[1], "child") == 0 && std::strcmp(argv[2], "bare") == 0)
         return runBareChild(1, argv);
+    if (argc == 3 && std::strcmp(argv[1], "child") == 0 && std::strcmp(argv[2], "text") == 0)
+        return runTextChild(1, argv);
 
     QApplication app(argc, argv);
     QTemporaryDir dir;
@@ -139,11 +157,14 @@ int main(int argc, char* argv[])
 
     // One launch of each first, so the figures do not hold the system's cold file cache.
     launchMs(self, { "child", "bare" });
+    launchMs(self, { "child", "text" });
     launchMs(self, { "child", "main", settingsFile });
     std::vector<double> bareLaunch;
+    std::vector<double> textLaunch;
     std::vector<double> mainLaunch;
     for (int launch = 0; launch < kLaunches; ++launch) {
         bareLaunch.push_back(launchMs(self, { "child", "bare" }));
+        textLaunch.push_back(launchMs(self, { "child", "text" }));
         mainLaunch.push_back(launchMs(self, { "child", "main", settingsFile }));
     }
 
@@ -161,6 +182,8 @@ int main(int argc, char* argv[])
     report.figure("startup-bare-window-launch", median(bareLaunch), "ms");
     report.figure("startup-main-window-launch", median(mainLaunch), "ms");
     report.atMost("startup-launch-ratio", median(mainLaunch) / median(bareLaunch), "x", 1.5);
+    report.figure("startup-text-window-launch", median(textLaunch), "ms");
+    report.figure("startup-text-window-ratio", median(textLaunch) / median(bareLaunch), "x");
     report.figure("startup-bare-window-build", median(bareBuild), "ms");
     report.figure("startup-main-window-build", median(mainBuild), "ms");
     return report.finish();

@@ -113,6 +113,11 @@ QIcon svgPicture(const QString& resource)
     return QIcon(resource);
 }
 
+bool isBaked(const QString& resource, int size)
+{
+    return findBaked(resource, QSize(size, size)) != nullptr;
+}
+
 QIcon picture(const char* name)
 {
     return svgPicture(QStringLiteral(":/icons/%1.svg").arg(QLatin1String(name)));

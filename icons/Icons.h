@@ -12,6 +12,9 @@ QIcon picture(const char* name);
 /// The picture of an SVG of the resource by its path; baked sizes as for picture().
 QIcon svgPicture(const QString& resource);
 
+/// Whether the SVG of that resource path was drawn at that size (square) at build time.
+bool isBaked(const QString& resource, int size);
+
 /// The program icon for the application's windows, at the sizes window managers show. Baked
 /// from the scalable picture at build time; the large sizes are left to the installed desktop
 /// entry.

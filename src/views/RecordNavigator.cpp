@@ -1,12 +1,12 @@
 #include "views/RecordNavigator.h"
 
+#include "Icons.h"
 #include "db/DataSource.h"
 #include "platform/ErrorReport.h"
 #include "platform/WaitCursor.h"
 
 #include <QAction>
 #include <QHBoxLayout>
-#include <QIcon>
 #include <QToolButton>
 #include <exception>
 
@@ -40,7 +40,7 @@ RecordNavigator::RecordNavigator(platform::Dialogs& dialogs, QWidget* parent)
     for (int i = 0; i < kButtonCount; ++i) {
         const ButtonInfo& info = kButtons[i];
         // The actions carry no text: a tool button shows an action's text as its tool tip.
-        auto* action = new QAction(QIcon(QString::fromLatin1(info.picture)), QString(), this);
+        auto* action = new QAction(icons::svgPicture(QString::fromLatin1(info.picture)), QString(), this);
         action->setObjectName(QString::fromLatin1(info.name));
         action->setEnabled(false);
         connect(action, &QAction::triggered, this, [this, i] { run(static_cast<Button>(i)); });

@@ -3,6 +3,8 @@
 // button, which the style makes from the normal picture.
 #include "Icons.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QIcon>
 #include <QImage>
 #include <QPixmap>
@@ -18,17 +20,16 @@ QImage drawn(const QIcon& icon, int size, QIcon::Mode mode)
         .convertToFormat(QImage::Format_ARGB32_Premultiplied);
 }
 
-QIcon qtSvgIcon(const char* name)
-{
-    return QIcon(QStringLiteral(":/icons/%1.svg").arg(QLatin1String(name)));
-}
-
 class BakedPicture : public testing::TestWithParam<const char*> { };
 
 TEST_P(BakedPicture, LooksLikeTheSvgDrawnByQt)
 {
-    const QIcon baked = icons::picture(GetParam());
-    const QIcon svg = qtSvgIcon(GetParam());
+    const QString resource = QString::fromLatin1(GetParam());
+    const QIcon baked = icons::svgPicture(resource);
+    const QIcon svg(resource);
+    EXPECT_TRUE(icons::isBaked(resource, 16));
+    EXPECT_TRUE(icons::isBaked(resource, 32));
+    EXPECT_FALSE(icons::isBaked(resource, 24));
     for (const int size : { 16, 32, 24 }) { // baked, baked, drawn from the SVG when asked for
         for (const QIcon::Mode mode : { QIcon::Normal, QIcon::Disabled }) {
             SCOPED_TRACE(testing::Message() << size << (mode == QIcon::Disabled ? " disabled" : " normal"));
@@ -39,10 +40,24 @@ TEST_P(BakedPicture, LooksLikeTheSvgDrawnByQt)
     }
 }
 
+// The toolbar's and the dialogs' pictures, and the record navigator's (resource of views).
 INSTANTIATE_TEST_SUITE_P(Icons, BakedPicture,
-    testing::Values("connect", "disconnect", "openddl", "query", "execute", "config", "undo", "redo", "prev",
-        "next", "ok", "cancel"),
-    [](const testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
+    testing::Values(":/icons/connect.svg", ":/icons/disconnect.svg", ":/icons/openddl.svg",
+        ":/icons/query.svg", ":/icons/execute.svg", ":/icons/config.svg", ":/icons/undo.svg",
+        ":/icons/redo.svg", ":/icons/prev.svg", ":/icons/next.svg", ":/icons/ok.svg", ":/icons/cancel.svg",
+        ":/views/navigator/first.svg", ":/views/navigator/prior.svg", ":/views/navigator/next.svg",
+        ":/views/navigator/last.svg", ":/views/navigator/refresh.svg"),
+    [](const testing::TestParamInfo<const char*>& info) {
+        std::string name = QFileInfo(QString::fromLatin1(info.param)).dir().dirName().toStdString() + "_"
+            + QFileInfo(QString::fromLatin1(info.param)).baseName().toStdString();
+        return name;
+    });
+
+TEST(Picture, ByNameIsTheButtonPictureOfThatName)
+{
+    EXPECT_EQ(drawn(icons::picture("connect"), 16, QIcon::Normal),
+        drawn(QIcon(QStringLiteral(":/icons/connect.svg")), 16, QIcon::Normal));
+}
 
 TEST(ProgramIcon, HoldsTheWindowManagerSizesOfTheScalablePicture)
 {
@@ -51,7 +66,7 @@ TEST(ProgramIcon, HoldsTheWindowManagerSizesOfTheScalablePicture)
     EXPECT_EQ(icon.availableSizes(), expected);
     for (const QSize& size : expected)
         EXPECT_EQ(drawn(icon, size.width(), QIcon::Normal),
-            drawn(qtSvgIcon("quarvel"), size.width(), QIcon::Normal))
+            drawn(QIcon(QStringLiteral(":/icons/quarvel.svg")), size.width(), QIcon::Normal))
             << size.width();
 }
 

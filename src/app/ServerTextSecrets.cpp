@@ -92,12 +92,16 @@ std::vector<Secret> uriSecrets(const std::string& text, std::size_t schemeEnd)
     std::vector<Secret> found;
     const std::size_t n = text.size();
     const std::size_t userEnd = text.find_first_of("@/", schemeEnd);
+    // libpq takes everything up to the "@" as the user part, a "?" in it too; the parameters
+    // begin after it.
+    std::size_t hostStart = schemeEnd;
     if (userEnd != npos && text[userEnd] == '@') {
         const std::size_t colon = text.find(':', schemeEnd);
         if (colon < userEnd)
             found.push_back({ colon + 1, userEnd, colon, userEnd });
+        hostStart = userEnd + 1;
     }
-    const std::size_t query = text.find('?', schemeEnd);
+    const std::size_t query = text.find('?', hostStart);
     for (std::size_t at = query == npos ? n : query + 1; at < n;) {
         const std::size_t end = std::min(text.find('&', at), n);
         const std::size_t mark = text.find('=', at);

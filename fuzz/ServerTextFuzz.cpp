@@ -1,0 +1,163 @@
+// libFuzzer target for the passwords in server texts: what the caption shows
+// (maskedServerText) and what the settings keep (storableServerText). An input is one byte
+// that chooses the form (even: an ODBC connection string, odd: a libpq connection string or
+// URI) and then the text. Each form is checked against a parser of its own grammar: our ODBC
+// parser, and libpq's PQconninfoParse. Whatever the bytes are, when the parser takes the text:
+// - the kept text parses to the same pairs without any password;
+// - the masked text parses to the same pairs with every password "***" (ODBC), or shows the
+//   mask where libpq reads the password (libpq).
+
+#include "app/ServerTextSecrets.h"
+#include "odbc/ConnectionString.h"
+#include "odbc/OdbcError.h"
+
+#include <libpq-fe.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <optional>
+#include <string>
+
+namespace {
+
+[[noreturn]] void fail(const char* what)
+{
+    std::fprintf(stderr, "server-text invariant broken: %s\n", what);
+    std::abort();
+}
+
+void check(bool holds, const char* what)
+{
+    if (!holds)
+        fail(what);
+}
+
+bool isPasswordKey(const std::string& key)
+{
+    return odbc::sameKey(key, "PWD") || odbc::sameKey(key, "PASSWORD");
+}
+
+std::optional<odbc::Attributes> odbcPairs(const std::string& text)
+{
+    try {
+        return odbc::parseConnectionString(text);
+    } catch (const odbc::Error&) {
+        return std::nullopt;
+    }
+}
+
+// A password keyword with nothing in it ("PWD" alone, "PWD=") holds no secret: the texts may
+// keep it, drop it or mask it.
+bool emptyPassword(const odbc::Attribute& pair)
+{
+    return isPasswordKey(pair.key) && (pair.value.empty() || pair.value == app::kMaskedPassword);
+}
+
+odbc::Attributes withoutEmptyPasswords(odbc::Attributes pairs)
+{
+    std::erase_if(pairs, emptyPassword);
+    return pairs;
+}
+
+void checkOdbc(const std::string& text)
+{
+    const std::optional<odbc::Attributes> pairs = odbcPairs(text);
+    if (!pairs)
+        return;
+    odbc::Attributes withoutPasswords;
+    odbc::Attributes masked;
+    for (const odbc::Attribute& pair : *pairs) {
+        if (!isPasswordKey(pair.key)) {
+            withoutPasswords.push_back(pair);
+            masked.push_back(pair);
+        } else if (!pair.value.empty()) {
+            masked.push_back({ pair.key, app::kMaskedPassword });
+        }
+    }
+    const std::optional<odbc::Attributes> kept
+        = odbcPairs(app::storableServerText(app::SecretForm::OdbcAttributes, text));
+    check(kept.has_value(), "the kept ODBC text does not parse");
+    for (const odbc::Attribute& pair : *kept)
+        check(!isPasswordKey(pair.key) || pair.value.empty(), "the kept ODBC text holds a password");
+    check(
+        withoutEmptyPasswords(*kept) == withoutPasswords, "the kept ODBC text lost or changed another pair");
+    const std::optional<odbc::Attributes> shown
+        = odbcPairs(app::maskedServerText(app::SecretForm::OdbcAttributes, text));
+    check(shown.has_value(), "the masked ODBC text does not parse");
+    for (const odbc::Attribute& pair : *shown)
+        check(!isPasswordKey(pair.key) || emptyPassword(pair), "the masked ODBC text shows a password");
+    odbc::Attributes shownPairs = *shown;
+    std::erase_if(shownPairs,
+        [](const odbc::Attribute& pair) { return isPasswordKey(pair.key) && pair.value.empty(); });
+    odbc::Attributes expected = masked;
+    // Where the original had "PWD=" with nothing after it, the mask may stand.
+    odbc::Attributes shownWithoutExtraMasks;
+    std::size_t e = 0;
+    for (const odbc::Attribute& pair : shownPairs) {
+        if (e < expected.size() && pair == expected[e]) {
+            shownWithoutExtraMasks.push_back(pair);
+            ++e;
+        } else {
+            check(emptyPassword(pair), "the masked ODBC text lost or changed another pair");
+        }
+    }
+    check(shownWithoutExtraMasks == expected, "the masked ODBC text lost a pair");
+}
+
+// The options libpq reads from a text, those that are set; nothing when it refuses the text.
+std::optional<std::map<std::string, std::string>> libpqOptions(const std::string& text)
+{
+    char* error = nullptr;
+    PQconninfoOption* options = PQconninfoParse(text.c_str(), &error);
+    if (error)
+        PQfreemem(error);
+    if (!options)
+        return std::nullopt;
+    std::map<std::string, std::string> set;
+    for (PQconninfoOption* option = options; option->keyword; ++option) {
+        if (option->val)
+            set[option->keyword] = option->val;
+    }
+    PQconninfoFree(options);
+    return set;
+}
+
+void checkLibpq(const std::string& text)
+{
+    // libpq reads a C string: what follows a NUL is not part of the text it sees.
+    if (text.find('\0') != std::string::npos)
+        return;
+    const auto options = libpqOptions(text);
+    if (!options)
+        return;
+    auto withoutPassword = *options;
+    withoutPassword.erase("password");
+    auto kept = libpqOptions(app::storableServerText(app::SecretForm::Libpq, text));
+    check(kept.has_value(), "libpq refuses the kept text");
+    check(!kept->count("password") || kept->at("password").empty(), "the kept libpq text holds a password");
+    kept->erase("password");
+    check(*kept == withoutPassword, "the kept libpq text is not the options without the password");
+    // The caption's text: wherever libpq finds a password in it, that begins with the mask.
+    // (What follows a quoted value without a blank is read on into it.)
+    const auto shown = libpqOptions(app::maskedServerText(app::SecretForm::Libpq, text));
+    const bool hadPassword = options->count("password") && !options->at("password").empty();
+    if (shown && hadPassword && shown->count("password"))
+        check(shown->at("password").rfind(app::kMaskedPassword, 0) == 0,
+            "the masked libpq text shows the password");
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    if (size < 1)
+        return 0;
+    const std::string text(reinterpret_cast<const char*>(data + 1), size - 1);
+    if (data[0] % 2 == 0)
+        checkOdbc(text);
+    else
+        checkLibpq(text);
+    return 0;
+}

@@ -188,8 +188,15 @@ std::string maskedServerText(SecretForm form, const std::string& text)
 {
     std::string masked = text;
     const std::vector<Secret> found = secrets(form, text);
-    for (auto it = found.rbegin(); it != found.rend(); ++it)
-        masked.replace(it->valueBegin, it->valueEnd - it->valueBegin, kMaskedPassword);
+    const bool uri = text.compare(0, 13, "postgresql://") == 0 || text.compare(0, 11, "postgres://") == 0;
+    for (auto it = found.rbegin(); it != found.rend(); ++it) {
+        // libpq reads a keyword right after a quoted value without a blank between them; the
+        // mask is not quoted, so a blank keeps that keyword from becoming part of it.
+        const bool glued = form == SecretForm::Libpq && !uri && it->valueEnd > it->valueBegin
+            && text[it->valueBegin] == '\'' && it->valueEnd < text.size() && !isSpace(text[it->valueEnd]);
+        masked.replace(it->valueBegin, it->valueEnd - it->valueBegin,
+            glued ? std::string(kMaskedPassword) + " " : std::string(kMaskedPassword));
+    }
     return masked;
 }
 

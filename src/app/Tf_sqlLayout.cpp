@@ -3,6 +3,7 @@
 #include "app/Tf_sql.h"
 
 #include "Icons.h"
+#include "platform/ErrorReport.h"
 #include "platform/FontConfiguration.h"
 #include "views/DBGrid.h"
 #include "views/DoubleClick.h"
@@ -270,6 +271,8 @@ void Tf_sql::connectHandlers()
     connect(sb_redo, &QToolButton::clicked, this, &Tf_sql::sb_redoClick);
     connect(sb_font, &QToolButton::clicked, this, &Tf_sql::sb_fontClick);
     connect(PlusMemo1, &views::SqlEditor::changed, this, &Tf_sql::PlusMemo1Change);
+    connect(PlusMemo1, &views::SqlEditor::loadCut, this,
+        [this](const QString& message) { platform::reportError(dialogs_, this, message); });
 
     connect(m_connect, &QAction::triggered, this, &Tf_sql::m_connectClick);
     connect(m_disconnect, &QAction::triggered, this, &Tf_sql::m_disconnectClick);

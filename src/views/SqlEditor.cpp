@@ -65,6 +65,7 @@ struct SqlEditor::Load {
     LoadFilter filter;
     QByteArray in;
     std::string out;
+    qint64 consumed = 0; // bytes of the file read so far
     bool firstPartDone = false;
     bool allocated = false;
 };
@@ -266,15 +267,28 @@ bool SqlEditor::loadStep()
         load.in.resize(size);
     const qint64 got = load.file.read(load.in.data(), size);
     load.out.clear();
-    const bool more
-        = got > 0 && load.filter.feed({ load.in.constData(), static_cast<std::size_t>(got) }, load.out);
+    const std::string_view chunk(load.in.constData(), got > 0 ? static_cast<std::size_t>(got) : 0);
+    const bool more = got > 0 && load.filter.feed(chunk, load.out);
     if (!more)
         load.filter.finish(load.out);
     appendLoaded(load.out);
+    QString cut;
+    if (got < 0)
+        cut = QStringLiteral("Reading the file %1 failed after %2 bytes (%3); the text holds what was read")
+                  .arg(load.file.fileName())
+                  .arg(load.consumed)
+                  .arg(load.file.errorString());
+    else if (load.filter.stopped())
+        cut = QStringLiteral("The file %1 holds a NUL byte at byte %2; the text ends before it")
+                  .arg(load.file.fileName())
+                  .arg(load.consumed + static_cast<qint64>(chunk.find('\0')) + 1);
+    load.consumed += std::max<qint64>(got, 0);
     if (!more) {
         load_.reset();
         send(Sci::SCI_SETREADONLY, 0);
     }
+    if (!cut.isEmpty())
+        emit loadCut(cut);
     return more;
 }
 

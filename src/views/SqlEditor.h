@@ -44,7 +44,8 @@ public:
     void replaceWholeText(std::string_view text);
     /// Loads a file's bytes as the whole text, as replaceWholeText() does. A file that cannot
     /// be opened throws platform::Error "Cannot open file <path>", and the text and the undo
-    /// history stay as they were.
+    /// history stay as they were. A file that holds a NUL byte or stops being readable half
+    /// way loads up to there, and loadCut() says so.
     void loadFile(const QString& path);
     /// "Clear input": empties the text and the undo history; nothing happens when the editor
     /// is already empty.
@@ -84,6 +85,9 @@ signals:
     /// After every change of the text: typing, deleting, pasting, undo, redo, loading,
     /// clearing and assigning.
     void changed();
+    /// A file load ended before the end of the file (a NUL byte, a read error); the message
+    /// names the file, the place and what the text now holds.
+    void loadCut(const QString& message);
 
 protected:
     bool event(QEvent* e) override;

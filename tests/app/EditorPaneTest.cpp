@@ -64,6 +64,32 @@ TEST_F(MainWindowTest, LoadSqlFileReplacesTheTextWhileConnected)
     EXPECT_EQ(w.PlusMemo1->wholeText(), "select 1\r\nfrom t\r\n");
 }
 
+// A NUL byte ends the text (the control cannot hold one); the user is told where, both when
+// it lies in the part loaded at once and when it comes in while the rest loads.
+TEST_F(MainWindowTest, LoadingAFileWithANulByteSaysWhereTheTextEnds)
+{
+    for (const std::size_t before : { std::size_t { 10 }, std::size_t { 3 * 1024 * 1024 } }) {
+        SCOPED_TRACE(before);
+        testsupport::TempDir dir;
+        const std::string path = dir.file("nul.sql");
+        const std::string head = std::string(before - 1, 'a') + "\n";
+        testsupport::writeFile(path, head + std::string(1, '\0') + "drop table t;\n");
+        if (!window)
+            start();
+        Tf_sql& w = *window;
+        w.SetConnectedState(true);
+        dialogs.answerOpenFile(QString::fromStdString(path));
+        w.sb_openddl->click();
+        w.PlusMemo1->finishLoading();
+        EXPECT_EQ(w.PlusMemo1->wholeText(), std::string(before - 1, 'a') + "\r\n");
+        EXPECT_EQ(dialogs.texts("errorReport"),
+            QStringList({ QStringLiteral("The file %1 holds a NUL byte at byte %2; the text ends before it.")
+                              .arg(QString::fromStdString(path))
+                              .arg(before + 1) }));
+        dialogs.clearCalls();
+    }
+}
+
 TEST_F(MainWindowTest, TheEditorComesFirstInTheTabOrder)
 {
     start();

@@ -59,7 +59,7 @@ void Connection::open()
         ~Wipe() { std::fill(text.begin(), text.end(), '\0'); }
     } wipe { params.password };
 
-    session_ = openSession(serverType_, params);
+    session_ = opener_ ? opener_(serverType_, params) : openSession(serverType_, params);
 }
 
 void Connection::close()

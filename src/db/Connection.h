@@ -3,6 +3,7 @@
 #include "db/Types.h"
 
 #include <QObject>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -11,6 +12,10 @@ namespace db {
 
 class Dataset;
 class Session;
+struct ConnectParams;
+
+/// What opens a connection's sessions: openSession, unless a test wraps it.
+using SessionOpener = std::function<std::unique_ptr<Session>(ServerType, const ConnectParams&)>;
 
 /// A database connection of one server type (the role of the native-client connection
 /// component, and with ServerType::Ado of the connection-string one).
@@ -47,6 +52,9 @@ public:
     /// Overrides the client library's file name for this connection (empty: the default).
     void setClientLibrary(std::string fileName) { clientLibrary_ = std::move(fileName); }
     void setConnectTimeout(int seconds) { connectTimeout_ = seconds; }
+    /// Opens the sessions of this connection in place of openSession: a test wraps a real
+    /// session to see what no server does on demand (a close that fails). Empty: openSession.
+    void setSessionOpener(SessionOpener opener) { opener_ = std::move(opener); }
 
     /// Opens the connection; throws db::Error with the reason.
     void open();
@@ -91,6 +99,7 @@ private:
     std::string password_;
     std::string clientLibrary_;
     int connectTimeout_ = 15;
+    SessionOpener opener_;
     std::unique_ptr<Session> session_;
     std::vector<Dataset*> datasets_;
 };

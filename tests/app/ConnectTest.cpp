@@ -1,6 +1,7 @@
 // Connecting from the main window to the real servers that scripts/test-servers starts: the
 // login, the log lines, the state and caption, disconnecting, and failures on the way.
 #include "ConnectFixture.h"
+#include "db/Session.h"
 #include "support/TestConnection.h"
 
 #include <QToolButton>
@@ -146,6 +147,134 @@ TEST_F(ConnectTest, ClosingWhileConnectedEndsTheSessionOnTheServer)
             QTest::qWait(20);
     }
     EXPECT_EQ(left, "0");
+}
+
+/// A server that ends a session: how the session names itself and how another session of the
+/// same login ends it.
+struct EndingCase {
+    const char* name;
+    int kind;
+    const char* prefix;
+    db::ServerType type;
+    const char* sessionId;
+    const char* endPrefix; ///< followed by the session's id
+    const char* endSuffix;
+};
+
+void PrintTo(const EndingCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class EndedSessionTest : public ConnectTest, public testing::WithParamInterface<EndingCase> { };
+
+// The server ended the session while a transaction was open: Disconnect still closes it, as the
+// user asked, and a new connect works. Nothing can be rolled back on a session that is gone.
+TEST_P(EndedSessionTest, DisconnectClosesASessionTheServerEnded)
+{
+    const EndingCase& c = GetParam();
+    start();
+    const testsupport::TestServer server = nameServer(c.kind, c.prefix);
+    if (!server.missing.empty())
+        return;
+    dialogs.answerLogin(loginOf(server));
+    window->sb_connect->click();
+    ASSERT_TRUE(window->IsConnected) << window->ResultLines().join('\n').toStdString();
+    window->SDDatabase1->startTransaction();
+    const std::string id = firstValue(c.sessionId);
+
+    auto admin = testsupport::connectTestServer(c.type, server);
+    db::Dataset end(*admin);
+    end.setSql(c.endPrefix + id + c.endSuffix);
+    end.execSql();
+
+    window->sb_disconnect->click();
+    EXPECT_EQ(dialogs.count("errorReport"), 0) << dialogs.texts("errorReport").join('\n').toStdString();
+    EXPECT_FALSE(window->IsConnected);
+    EXPECT_FALSE(window->SDDatabase1->isConnected());
+    EXPECT_EQ(window->ResultLines().last(), "Disconnect");
+
+    dialogs.answerLogin(loginOf(server));
+    window->sb_connect->click();
+    ASSERT_TRUE(window->IsConnected);
+    EXPECT_NE(firstValue(c.sessionId), id);
+}
+
+INSTANTIATE_TEST_SUITE_P(Servers, EndedSessionTest,
+    testing::Values(EndingCase { "PostgreSql", 8, "QUARVEL_PG", db::ServerType::PostgreSql,
+                        "SELECT pg_backend_pid()", "SELECT pg_terminate_backend(", ")" },
+        EndingCase {
+            "MySql3", 6, "QUARVEL_MYSQL", db::ServerType::MySql, "SELECT CONNECTION_ID()", "KILL ", "" },
+        EndingCase { "Firebird", 9, "QUARVEL_FB", db::ServerType::Firebird,
+            "SELECT CURRENT_CONNECTION FROM rdb$database",
+            "DELETE FROM MON$ATTACHMENTS WHERE MON$ATTACHMENT_ID = ", "" }),
+    [](const testing::TestParamInfo<EndingCase>& info) { return std::string(info.param.name); });
+
+/// A real session whose close fails while the connection stays open, as a client may report
+/// when the server refuses to end it; no test server refuses on demand.
+class CloseRefusingSession final : public db::Session {
+public:
+    CloseRefusingSession(std::unique_ptr<db::Session> real, int& refusals)
+        : real_(std::move(real))
+        , refusals_(refusals)
+    {
+    }
+    void close() override
+    {
+        if (refusals_ > 0) {
+            --refusals_;
+            throw db::Error("The server refused to end the session");
+        }
+        real_->close();
+    }
+    bool inTransaction() override { return real_->inTransaction(); }
+    void startTransaction() override { real_->startTransaction(); }
+    void commit() override { real_->commit(); }
+    void rollback() override { real_->rollback(); }
+    std::unique_ptr<db::Cursor> query(const std::string& sql) override { return real_->query(sql); }
+    void execute(const std::string& sql) override { real_->execute(sql); }
+    std::string serverVersionText() override { return real_->serverVersionText(); }
+    db::Version serverVersion() override { return real_->serverVersion(); }
+    db::Version clientVersion() override { return real_->clientVersion(); }
+
+private:
+    std::unique_ptr<db::Session> real_;
+    int& refusals_;
+};
+
+// A close that fails goes to the error report only: no log line, and the window stays
+// connected on a connection that still answers; the next Disconnect that works closes it.
+TEST_F(ConnectTest, AFailedDisconnectIsReportedOnlyAndTheWindowStaysConnected)
+{
+    start();
+    const testsupport::TestServer server = nameServer(8, "QUARVEL_PG");
+    if (!server.missing.empty())
+        return;
+    int refusals = 1;
+    window->SDDatabase1->setSessionOpener([&](db::ServerType type, const db::ConnectParams& params) {
+        return std::make_unique<CloseRefusingSession>(db::openSession(type, params), refusals);
+    });
+    dialogs.answerLogin(loginOf(server));
+    window->sb_connect->click();
+    ASSERT_TRUE(window->IsConnected);
+    const QStringList lines = window->ResultLines();
+    const QString caption = window->windowTitle();
+
+    window->sb_disconnect->click();
+    EXPECT_EQ(dialogs.texts("errorReport"), QStringList({ "The server refused to end the session." }));
+    EXPECT_EQ(window->ResultLines(), lines) << "nothing logged";
+    EXPECT_TRUE(window->IsConnected);
+    EXPECT_TRUE(window->sb_disconnect->isEnabled());
+    EXPECT_FALSE(window->sb_connect->isEnabled());
+    EXPECT_FALSE(window->cb_typ->isEnabled());
+    EXPECT_EQ(window->windowTitle(), caption);
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+    EXPECT_EQ(firstValue("SELECT 41 + 1"), "42") << "the connection still answers";
+
+    window->m_disconnect->trigger();
+    EXPECT_FALSE(window->IsConnected);
+    EXPECT_EQ(window->ResultLines().last(), "Disconnect");
+    EXPECT_EQ(dialogs.count("errorReport"), 1);
 }
 
 } // namespace

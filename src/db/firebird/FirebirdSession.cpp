@@ -236,13 +236,22 @@ public:
         if (!attachment_)
             return;
         finishCursor();
-        guarded([&] {
+        try {
             if (transaction_) {
                 transaction_->rollback(&status_);
                 transaction_ = nullptr;
             }
             attachment_->detach(&status_);
-        });
+        } catch (const FbException& e) {
+            // An attachment that the server has already ended (killed, shut down, the link
+            // lost) cannot be rolled back or detached, and never will be: closing it is done
+            // once the client lets go of it. Any other failure leaves it open.
+            if (!attachmentGone(e.getStatus()))
+                throw Error(format(e.getStatus()));
+            if (transaction_)
+                std::exchange(transaction_, nullptr)->release();
+            attachment_->release();
+        }
         attachment_ = nullptr;
     }
 
@@ -323,6 +332,30 @@ public:
         } catch (const FbException& e) {
             throw Error(format(e.getStatus()));
         }
+    }
+
+    // Whether a failure says that the server has ended the attachment.
+    static bool attachmentGone(IStatus* status)
+    {
+        const ISC_STATUS* errors = status->getErrors();
+        for (std::size_t at = 0; errors[at] != isc_arg_end;) {
+            if (errors[at] == isc_arg_gds) {
+                switch (errors[at + 1]) {
+                case isc_att_shutdown:
+                case isc_shutdown:
+                case isc_network_error:
+                case isc_net_read_err:
+                case isc_net_write_err:
+                case isc_lost_db_connection:
+                    return true;
+                default:
+                    break;
+                }
+            }
+            // Each entry is a type and its value; a counted string has a length as well.
+            at += errors[at] == isc_arg_cstring ? 3 : 2;
+        }
+        return false;
     }
 
     std::string format(IStatus* status) const

@@ -14,6 +14,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace odbc {
 
@@ -45,6 +46,9 @@ DataSourceEditor::DataSourceEditor(platform::Dialogs& dialogs, OdbcInstaller& in
     if (cb_driver->findText(driver) < 0)
         cb_driver->addItem(driver); // not installed any more: shown, and refused on OK
     cb_driver->setCurrentText(driver);
+    // A name written into odbc.ini by hand may be longer than a new one may be: shown whole,
+    // so that OK never renames the data source to a cut name (a name too long is refused).
+    e_name->setMaxLength(std::max(e_name->maxLength(), static_cast<int>(definition.name.size())));
     e_name->setText(QString::fromStdString(definition.name));
     e_description->setText(QString::fromStdString(definition.description));
     t_attributes->setAttributes(definition.attributes);

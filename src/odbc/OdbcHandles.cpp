@@ -90,8 +90,16 @@ void DbcHandle::connect(const std::string& dataSource, const std::string& user, 
 {
     const SQLRETURN rc = api_.SQLConnect(dbc_, text(dataSource), SQL_NTS, optionalText(user),
         optionalLength(user), optionalText(password), optionalLength(password));
-    if (!succeeded(rc))
+    if (!succeeded(rc)) {
+        // The driver manager refuses a name past its limit with a message about buffer lengths;
+        // a name written into odbc.ini by hand can be that long, and the list shows it anyway.
+        if (dataSource.size() > SQL_MAX_DSN_LENGTH)
+            throw Error(failureText(api_, SQL_HANDLE_DBC, dbc_, "SQLConnect", rc) + "\nThe data-source name '"
+                + dataSource + "' has " + std::to_string(dataSource.size())
+                + " characters; ODBC allows at most " + std::to_string(SQL_MAX_DSN_LENGTH)
+                + ". Give the data source a shorter name.");
         fail("SQLConnect", rc);
+    }
     connected_ = true;
 }
 

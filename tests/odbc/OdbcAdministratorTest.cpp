@@ -203,6 +203,33 @@ TEST_F(OdbcAdministratorTest, ConfigureShowsTheStoredKeywordsAndSavesTheChanges)
     EXPECT_EQ(stored->attributes, (odbc::Attributes { { "Database", "/tmp/old.db" } }));
 }
 
+// odbc.ini written by hand may hold a name longer than the driver manager connects to: the
+// editor shows it whole and refuses it, so OK never renames the data source to a cut name.
+TEST_F(OdbcAdministratorTest, ConfigureKeepsAHandWrittenNameTooLongToConnectUntilTheUserShortensIt)
+{
+    const std::string longName = "Sales figures of the northern region";
+    files().setUserDataSources("[" + longName + "]\nDriver=SQLite3\nDatabase=/tmp/sales.db\n");
+    const auto names = manage([&](QDialog& administrator) {
+        dialogs.onExec([&](QDialog& editor) {
+            auto* name = child<QLineEdit>(editor, "e_name");
+            EXPECT_EQ(name->text().toStdString(), longName);
+            clickOk(editor);
+            EXPECT_EQ(editor.result(), QDialog::Rejected) << "still open";
+            name->setText("Sales north");
+            clickOk(editor);
+            return editor.result();
+        });
+        child<QPushButton>(administrator, "b_configure")->click();
+        return int(QDialog::Rejected);
+    });
+    ASSERT_EQ(dialogs.count("errorReport"), 1);
+    EXPECT_THAT(dialogs.texts("errorReport").first().toStdString(), HasSubstr("at most 32 characters"));
+    EXPECT_THAT(names, ElementsAre("Sales north"));
+    const auto stored = odbc::OdbcInstaller().read(odbc::DataSourceScope::User, "Sales north");
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->attributes, (odbc::Attributes { { "Database", "/tmp/sales.db" } }));
+}
+
 TEST_F(OdbcAdministratorTest, AFailedTestShowsTheDriverManagersMessage)
 {
     files().setUserDataSources("[broken]\nDriver=/nonexistent/libquarvel-driver.so\n");

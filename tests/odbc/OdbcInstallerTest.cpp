@@ -215,6 +215,17 @@ TEST_F(OdbcInstallerTest, TestConnectionReportsTheDriverManagersMessage)
     } catch (const odbc::Error& error) {
         EXPECT_THAT(error.what(), HasSubstr("Data source name not found"));
     }
+    // The driver manager's own words for a name past its limit say little; the limit is named.
+    const std::string longName(33, 'n');
+    files().setUserDataSources(
+        "[" + longName + "]\nDriver=SQLite3\nDatabase=" + files().file("long.db") + "\n");
+    try {
+        odbc::testConnection(odbc::binding(), longName, "", "", "");
+        FAIL() << "connected";
+    } catch (const odbc::Error& error) {
+        EXPECT_THAT(error.what(), HasSubstr("Invalid string or buffer length"));
+        EXPECT_THAT(error.what(), HasSubstr("has 33 characters; ODBC allows at most 32"));
+    }
     EXPECT_THAT(odbc::testConnection(
                     odbc::binding(), "", "DRIVER={SQLite3};Database=" + files().file("by string.db"), "", ""),
         ::testing::StartsWith("SQLite 3."));

@@ -121,10 +121,11 @@ void DbcHandle::disconnect()
 {
     if (!connected_)
         return;
-    connected_ = false;
+    // A refusal leaves the connection open: the next try, or the destructor, ends it.
     const SQLRETURN rc = api_.SQLDisconnect(dbc_);
     if (!succeeded(rc))
         fail("SQLDisconnect", rc);
+    connected_ = false;
 }
 
 std::string DbcHandle::infoText(SQLUSMALLINT infoType) const

@@ -231,6 +231,31 @@ TEST_F(OdbcInstallerTest, TestConnectionReportsTheDriverManagersMessage)
         ::testing::StartsWith("SQLite 3."));
 }
 
+// A refused SQLDisconnect leaves the handle connected: the next try, or the handle's end, really
+// ends the connection instead of only forgetting it (the driver manager refuses while a
+// transaction is open in manual-commit mode).
+TEST_F(OdbcInstallerTest, ARefusedDisconnectLeavesTheConnectionOpenForTheNextTry)
+{
+    installer.add(DataSourceScope::User, sqlite("pending"));
+    const odbc::OdbcApi& api = odbc::binding();
+    odbc::Environment env(api);
+    odbc::DbcHandle dbc(env);
+    dbc.connect("pending", "", "");
+    ASSERT_TRUE(odbc::succeeded(api.SQLSetConnectAttr(dbc.handle(), SQL_ATTR_AUTOCOMMIT,
+        reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(SQL_AUTOCOMMIT_OFF)), SQL_IS_UINTEGER)));
+    SQLHSTMT statement = SQL_NULL_HSTMT;
+    ASSERT_TRUE(odbc::succeeded(api.SQLAllocHandle(SQL_HANDLE_STMT, dbc.handle(), &statement)));
+    SQLCHAR sql[] = "CREATE TABLE pending (x INTEGER)";
+    ASSERT_TRUE(odbc::succeeded(api.SQLExecDirect(statement, sql, SQL_NTS)));
+    api.SQLFreeHandle(SQL_HANDLE_STMT, statement);
+
+    EXPECT_THROW(dbc.disconnect(), odbc::Error);
+    EXPECT_TRUE(dbc.isConnected());
+    ASSERT_TRUE(odbc::succeeded(api.SQLEndTran(SQL_HANDLE_DBC, dbc.handle(), SQL_ROLLBACK)));
+    dbc.disconnect();
+    EXPECT_FALSE(dbc.isConnected());
+}
+
 struct SuggestionCase {
     odbc::DriverInfo driver;
     const char* firstKey;

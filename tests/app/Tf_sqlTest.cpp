@@ -1,5 +1,6 @@
 #include "MainWindowFixture.h"
 #include "settings/TGlobal.h"
+#include "views/SqlEditor.h"
 
 #include <QAction>
 #include <QDialog>
@@ -8,6 +9,7 @@
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QScreen>
+#include <QSignalSpy>
 #include <QSplitter>
 #include <QTabWidget>
 #include <QToolButton>
@@ -352,6 +354,35 @@ TEST_F(MainWindowTest, ClearResultAnswersCtrlR)
     EXPECT_TRUE(window->Memo1->toPlainText().isEmpty());
 }
 
+// The menu keys work while the user types in the editor, and only where their item is enabled.
+TEST_F(MainWindowTest, MenuKeysReachTheirItemsFromTheEditor)
+{
+    start();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    window->PlusMemo1->setFocus();
+    QSignalSpy query(window->m_open, &QAction::triggered);
+    QSignalSpy command(window->m_execute, &QAction::triggered);
+    QTest::keyClick(window->PlusMemo1, Qt::Key_F9);
+    QTest::keyClick(window->PlusMemo1, Qt::Key_F9, Qt::ControlModifier);
+    EXPECT_EQ(query.count(), 0) << "disabled while disconnected";
+    EXPECT_EQ(command.count(), 0);
+
+    window->SetConnectedState(true);
+    QTest::keyClick(window->PlusMemo1, Qt::Key_F9);
+    EXPECT_EQ(query.count(), 1);
+    EXPECT_EQ(command.count(), 0);
+    QTest::keyClick(window->PlusMemo1, Qt::Key_F9, Qt::ControlModifier);
+    EXPECT_EQ(command.count(), 1);
+    EXPECT_EQ(query.count(), 1);
+
+    window->AddResultLine(QStringLiteral("Ok"));
+    window->PlusMemo1->setFocus();
+    QTest::keyClick(window->PlusMemo1, Qt::Key_R, Qt::ControlModifier);
+    EXPECT_TRUE(window->Memo1->toPlainText().isEmpty());
+    window->SetConnectedState(false);
+}
+
 TEST_F(MainWindowTest, OptionItemsFlipTheirFlagsAndAreSavedAtExit)
 {
     start();
@@ -390,8 +421,11 @@ TEST_F(MainWindowTest, ClosingWhileConnectedNeedsYes)
         EXPECT_TRUE(window->isVisible());
         expectState(*window, true);
     }
+    EXPECT_EQ(file.stored("desktop/forms/Main/NormPos"), "<absent>") << "a refused close stores nothing";
     dialogs.answerConfirm(platform::Answer::Yes);
     EXPECT_TRUE(window->close());
+    EXPECT_NE(file.stored("desktop/forms/Main/NormPos"), "<absent>")
+        << "an allowed close stores the placement";
     EXPECT_EQ(window->ResultLines(), QStringList({ "Connect" })) << "no Disconnect line";
 
     ASSERT_EQ(dialogs.count("confirm"), 3);

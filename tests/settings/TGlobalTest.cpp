@@ -281,26 +281,34 @@ public:
 
 TEST(SettingsStore, ReadsAndWritesInTheStoredOrder)
 {
+    // Per kind, a load reads the connection string last and a save writes it before
+    // "removecomments"; the flags come last both ways.
+    std::vector<std::string> reads;
+    std::vector<std::string> writes;
+    for (const auto kindName : ConnectionKindNames) {
+        const std::string kind(kindName);
+        for (const char* name :
+            { "Terminator", "UseTerminator", "spaces", "removecomments", "connectionstring" })
+            reads.push_back("read " + kind + "/" + name);
+        for (const char* name :
+            { "Terminator", "UseTerminator", "spaces", "connectionstring", "removecomments" })
+            writes.push_back("write " + kind + "/" + name);
+    }
+    for (const char* name : { "contafterr", "sql2log", "autocommit" }) {
+        reads.push_back(std::string("read config/") + name);
+        writes.push_back(std::string("write config/") + name);
+    }
+    writes.push_back("flush");
+
     RecordingStore store;
     settings::TGlobal global(store);
     global.Load();
-    ASSERT_EQ(store.calls.size(), 53u);
-    EXPECT_EQ(std::vector<std::string>(store.calls.begin(), store.calls.begin() + 6),
-        (std::vector<std::string> { "read ODBC/Terminator", "read ODBC/UseTerminator", "read ODBC/spaces",
-            "read ODBC/removecomments", "read ODBC/connectionstring", "read ADO/Terminator" }));
-    EXPECT_EQ(std::vector<std::string>(store.calls.end() - 3, store.calls.end()),
-        (std::vector<std::string> {
-            "read config/contafterr", "read config/sql2log", "read config/autocommit" }));
+    EXPECT_EQ(store.calls, reads);
+    EXPECT_EQ(reads.size(), 53u);
 
     store.calls.clear();
     global.Save();
-    ASSERT_EQ(store.calls.size(), 54u);
-    EXPECT_EQ(std::vector<std::string>(store.calls.begin() + 10, store.calls.begin() + 15),
-        (std::vector<std::string> { "write MS SQL/Terminator", "write MS SQL/UseTerminator",
-            "write MS SQL/spaces", "write MS SQL/connectionstring", "write MS SQL/removecomments" }));
-    EXPECT_EQ(std::vector<std::string>(store.calls.end() - 4, store.calls.end()),
-        (std::vector<std::string> {
-            "write config/contafterr", "write config/sql2log", "write config/autocommit", "flush" }));
+    EXPECT_EQ(store.calls, writes);
 }
 
 } // namespace

@@ -1,8 +1,10 @@
 #include "MainWindowFixture.h"
+#include "reliability/ProgramRun.h"
 #include "settings/TGlobal.h"
 #include "views/SqlEditor.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QDialog>
 #include <QLineEdit>
 #include <QMenu>
@@ -540,6 +542,31 @@ TEST_F(MainWindowTest, ServerTextIsSavedAfterTheWindowIsGone)
     EXPECT_EQ(file.stored("Oracle/connectionstring"), "<absent>") << "nothing saved while the window exists";
     finish();
     EXPECT_EQ(file.stored("Oracle/connectionstring"), "orahost");
+}
+
+// The program as main() runs it: the settings are saved only once the window is gone, so what
+// the window's destruction keeps reaches the file.
+TEST(Program, SavesTheSettingsAfterTheWindowIsGone)
+{
+    testsupport::SettingsFile file;
+    testsupport::ScriptedDialogs dialogs;
+    QString title;
+    std::string storedAtDestruction = "<not destroyed>";
+    const int code = reliability::runProgramOnce(dialogs, file.store(), [&](Tf_sql& window) {
+        title = QApplication::applicationName();
+        window.cb_typ->setCurrentIndex(3);
+        emit window.cb_typ->activated(3);
+        QTest::keyClicks(window.e_database, "orahost");
+        window.m_sql2log->trigger();
+        QObject::connect(&window, &QObject::destroyed,
+            [&] { storedAtDestruction = file.stored("Oracle/connectionstring"); });
+    });
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(title, "Quarvel");
+    EXPECT_EQ(storedAtDestruction, "<absent>");
+    EXPECT_EQ(file.stored("Oracle/connectionstring"), "orahost");
+    EXPECT_EQ(file.stored("config/sql2log"), "1");
+    EXPECT_EQ(dialogs.count("errorReport"), 0);
 }
 
 TEST_F(MainWindowTest, ConfigOpensOnTheCurrentKindInBothStates)

@@ -3,6 +3,7 @@
 #include "support/SettingsFile.h"
 
 #include <QSettings>
+#include <QStandardPaths>
 #include <gtest/gtest.h>
 #include <vector>
 
@@ -19,6 +20,19 @@ TEST(ConnectionKindNames, AreTheTenKindsInOrder)
     ASSERT_EQ(ConnectionKindNames.size(), expected.size());
     for (size_t kind = 0; kind < expected.size(); ++kind)
         EXPECT_EQ(ConnectionKindNames[kind], expected[kind]);
+}
+
+TEST(SettingsStore, TheUsersStoreIsTheTandrelFileOfBelvosk)
+{
+    // Only the place is checked: the user's own settings are not touched.
+    const settings::QSettingsStore store;
+#ifdef Q_OS_WIN
+    EXPECT_EQ(store.location(), QStringLiteral("\\HKEY_CURRENT_USER\\Software\\belvosk\\Tandrel"));
+#else
+    EXPECT_EQ(store.location(),
+        QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
+            + QStringLiteral("/belvosk/Tandrel.conf"));
+#endif
 }
 
 TEST(SettingsStore, FirstStartLoadsTheDefaultsAndExitWritesEveryValue)

@@ -3,12 +3,16 @@
 // the program does (settings loaded from a settings file, the window created and shown) or a
 // bare QMainWindow of the same size, and times each launch until the child reports its first
 // paint. Both children are this same executable, so they load the same libraries.
-// Also printed, without a goal: a bare window with one line of text (what the first text of
-// any window costs: the font configuration and the first font), and the same windows built
-// again and again inside one process.
+// The goal is on the ratio of the two launches: that is the start a user waits for, and since
+// both children are the one program, the libraries they load cost the same in both and the
+// ratio is what the real window adds. Also printed, without a goal: a bare window with one
+// line of text (what the first text of any window costs: the font configuration and the first
+// font, a floor under the ratio that no window with text gets below), and the same windows
+// built again and again inside one process (warm: fonts, plugins and caches already loaded,
+// which no start sees).
 #include "BenchReport.h"
 #include "FirstPaint.h"
-#include "Icons.h"
+#include "app/Program.h"
 #include "app/Tf_sql.h"
 #include "platform/ErrorReport.h"
 #include "platform/FontConfiguration.h"
@@ -46,8 +50,7 @@ int runMainChild(int argc, char* argv[], const QString& settingsFile)
     QApplication app(argc, argv);
     platform::QtDialogs dialogs;
     settings::SettingsModule settingsModule(std::make_unique<settings::QSettingsStore>(settingsFile));
-    QApplication::setApplicationName(platform::kApplicationTitle);
-    QApplication::setWindowIcon(icons::programIcon());
+    app::setUpApplication();
     {
         Tf_sql f_sql(dialogs);
         bench::showUntilPainted(f_sql);

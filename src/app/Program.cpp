@@ -1,6 +1,7 @@
 #include "app/Program.h"
 
 #include "Icons.h"
+#include "app/DeferredIconStyle.h"
 #include "app/Tf_sql.h"
 #include "platform/ErrorReport.h"
 #include "settings/SettingsModule.h"
@@ -9,15 +10,21 @@
 
 namespace app {
 
+void setUpApplication()
+{
+    QApplication::setApplicationName(platform::kApplicationTitle);
+    QGuiApplication::setDesktopFileName(QStringLiteral("quarvel"));
+    QApplication::setWindowIcon(icons::programIcon());
+    installDeferredIconStyle();
+}
+
 int runProgram(platform::Dialogs& dialogs, std::unique_ptr<settings::KeyValueStore> store)
 {
     // 1. The settings module: GlobalSettings created and loaded.
     settings::SettingsModule settingsModule(std::move(store));
 
     // 2. The application's title and icon.
-    QApplication::setApplicationName(platform::kApplicationTitle);
-    QGuiApplication::setDesktopFileName(QStringLiteral("quarvel"));
-    QApplication::setWindowIcon(icons::programIcon());
+    setUpApplication();
 
     int exitCode = 0;
     {

@@ -10,6 +10,10 @@ class Dialogs;
 
 namespace app {
 
+/// The application's title, desktop entry name, icon and style, as the program sets them
+/// before it creates its main window (the start-up benchmark does the same).
+void setUpApplication();
+
 /// The program between the application object and the end, in the required order:
 /// GlobalSettings created on the store and loaded, the application's title and icon set, the
 /// main window created, shown and run until it closes, the window and its components

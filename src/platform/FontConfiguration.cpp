@@ -1,7 +1,9 @@
 #include "platform/FontConfiguration.h"
 
 #ifdef QUARVEL_HAVE_FONTCONFIG
+#include <clocale>
 #include <fontconfig/fontconfig.h>
+#include <locale.h>
 #include <system_error>
 #include <thread>
 #endif
@@ -37,7 +39,19 @@ void beginReadingFontConfiguration()
         return;
     try {
         // fontconfig keeps the configuration read first; Qt's own call then finds it there.
-        current.thread = std::thread([] { FcInit(); });
+        current.thread = std::thread([] {
+            // The configuration's numbers are read in a C locale of this thread's own: the
+            // application object sets the global locale meanwhile, and a thread reading it
+            // then races with that. fontconfig reads them the same in every locale.
+            const locale_t c = newlocale(LC_ALL_MASK, "C", locale_t(nullptr));
+            if (c)
+                uselocale(c);
+            FcInit();
+            if (c) {
+                uselocale(LC_GLOBAL_LOCALE);
+                freelocale(c);
+            }
+        });
     } catch (const std::system_error&) {
         // No thread: Qt reads the configuration itself at the first text, as it always can.
     }

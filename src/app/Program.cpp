@@ -4,6 +4,7 @@
 #include "app/DeferredIconStyle.h"
 #include "app/Tf_sql.h"
 #include "platform/ErrorReport.h"
+#include "platform/FontConfiguration.h"
 #include "settings/SettingsModule.h"
 
 #include <QApplication>
@@ -12,6 +13,8 @@ namespace app {
 
 void setUpApplication()
 {
+    // Started here when main() could not start it before the application object.
+    platform::beginReadingFontConfiguration();
     QApplication::setApplicationName(platform::kApplicationTitle);
     QGuiApplication::setDesktopFileName(QStringLiteral("quarvel"));
     QApplication::setWindowIcon(icons::programIcon());

@@ -2,6 +2,7 @@
 
 #ifdef QUARVEL_HAVE_FONTCONFIG
 #include <clocale>
+#include <cstdlib>
 #include <fontconfig/fontconfig.h>
 #include <locale.h>
 #include <system_error>
@@ -16,6 +17,7 @@ namespace {
 
 // Joined by the program at the latest when it ends.
 struct Reader {
+    bool begun = false;
     std::thread thread;
     ~Reader()
     {
@@ -35,8 +37,16 @@ Reader& reader()
 void beginReadingFontConfiguration()
 {
     Reader& current = reader();
-    if (current.thread.joinable())
+    if (current.begun)
         return;
+    // Qt's X11 connection takes the start-up notification's DESKTOP_STARTUP_ID out of the
+    // environment while the application object starts, and fontconfig reads the environment
+    // while it works: a read that meets the change may miss a variable. With it set, the
+    // reading waits for the call after the application object, when Qt has taken it out (or,
+    // where Qt leaves it, Qt reads the configuration itself).
+    if (std::getenv("DESKTOP_STARTUP_ID"))
+        return;
+    current.begun = true;
     try {
         // fontconfig keeps the configuration read first; Qt's own call then finds it there.
         current.thread = std::thread([] {

@@ -4,8 +4,9 @@
 #include "help/HelpTopics.h"
 #include "help/HelpViewer.h"
 #include "help/HtmlHlp.h"
+#include "platform/ErrorReport.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QFile>
 #include <QFileInfo>
 
@@ -66,7 +67,14 @@ HelpViewer* ChmHelpControl::viewerFor(const QString& fileName)
     }
     std::unique_ptr<ChmFile> file = ChmFile::open(chm_, key);
     if (!file) {
-        qWarning("help: cannot open the help file %s", qUtf8Printable(key));
+        // As the system's viewer does, say why there is no help instead of showing nothing.
+        const QString message = QFileInfo(key).isFile()
+            ? QStringLiteral("Cannot open the help file %1: it is no help file or it is damaged").arg(key)
+            : QStringLiteral("Cannot open the help file %1: there is no such file").arg(key);
+        if (dialogs_)
+            platform::reportError(*dialogs_, QApplication::activeWindow(), message);
+        else
+            qWarning("help: %s", qUtf8Printable(message));
         return nullptr;
     }
     auto* viewer = new HelpViewer(std::move(file));

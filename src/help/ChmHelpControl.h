@@ -25,7 +25,8 @@ public:
     ~ChmHelpControl() override;
 
     /// One HTML Help call. file may end in "::/page.htm" to name a page; it is ignored for
-    /// CloseAll. A file that is missing or no help file shows nothing.
+    /// CloseAll. A file that is missing or no help file opens no viewer; the error report
+    /// says so (through the dialogs, when set).
     void command(const char* file, unsigned command, std::uintptr_t data);
     /// Closes every viewer.
     void closeAll();

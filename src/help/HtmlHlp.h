@@ -54,9 +54,9 @@ void CallHtmlHelp(unsigned Command, std::uintptr_t Data);
 /// falls back to a help mechanism of its own.
 bool HelpHook(std::uint16_t Command, std::uint32_t Data, bool& CallHelp);
 
-/// Where the help viewer hands links that lead out of the help file (web pages, mail). Where
-/// the system's viewer opens them itself this does nothing; without one such links are not
-/// followed.
+/// Where the help viewer hands links that lead out of the help file (web pages, mail), and
+/// where it reports a help file it cannot open. Where the system's viewer does both itself
+/// this does nothing; without dialogs such links are not followed.
 void SetHtmlHelpDialogs(platform::Dialogs* dialogs);
 
 } // namespace help

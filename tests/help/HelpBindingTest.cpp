@@ -6,6 +6,7 @@
 #include "help/ChmBrowser.h"
 #include "help/HelpViewer.h"
 #include "help/HtmlHlp.h"
+#include "support/ScriptedDialogs.h"
 #include "support/TempDir.h"
 
 #include <QApplication>
@@ -202,17 +203,29 @@ INSTANTIATE_TEST_SUITE_P(Controls, AbsentBindingTest,
             [](const testsupport::TempDir&) { return std::string("libm.so.6"); }, true }),
     [](const testing::TestParamInfo<AbsentCase>& info) { return std::string(info.param.name); });
 
-TEST_F(HelpBindingTest, MissingOrDamagedHelpFileShowsNothing)
+// No viewer for a help file that is not there or not one, but an error report that says
+// which file and why, at every request.
+TEST_F(HelpBindingTest, MissingOrDamagedHelpFileIsReported)
 {
     ASSERT_TRUE(help::LoadHtmlHelp());
+    testsupport::ScriptedDialogs dialogs;
+    help::SetHtmlHelpDialogs(&dialogs);
     testsupport::TempDir dir;
     testsupport::writeFile(dir.file("quarvel.chm"), "damaged");
-    for (const std::string& file : { dir.file("missing.chm"), dir.file("quarvel.chm") }) {
-        help::HelpFileName = QString::fromStdString(file);
+    const QString missing = QString::fromStdString(dir.file("missing.chm"));
+    const QString damaged = QString::fromStdString(dir.file("quarvel.chm"));
+    for (const QString& file : { missing, damaged, missing }) {
+        help::HelpFileName = file;
         bool callHelp = true;
         EXPECT_TRUE(help::HelpHook(3, 0, callHelp));
-        EXPECT_EQ(viewerCount(), 0) << file;
+        EXPECT_EQ(viewerCount(), 0) << file.toStdString();
     }
+    EXPECT_EQ(dialogs.texts("errorReport"),
+        QStringList({ "Cannot open the help file " + missing + ": there is no such file.",
+            "Cannot open the help file " + damaged + ": it is no help file or it is damaged.",
+            "Cannot open the help file " + missing + ": there is no such file." }));
+    EXPECT_EQ(dialogs.calls().back().caption, "Quarvel");
+    help::SetHtmlHelpDialogs(nullptr);
 }
 
 TEST_F(HelpBindingTest, ProgramFolderOfAnyLengthReachesTheViewer)

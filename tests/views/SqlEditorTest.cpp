@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QMenu>
+#include <QMimeData>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
@@ -121,6 +122,8 @@ TEST_F(SqlEditorTest, IsConfiguredAsThePaneNeedsIt)
     EXPECT_EQ(send(Sci::SCI_GETOVERTYPE), 0);
     EXPECT_EQ(send(Sci::SCI_GETUNDOCOLLECTION), 0) << "the history is ours";
     EXPECT_EQ(send(Sci::SCI_GETCODEPAGE), Sci::SC_CP_UTF8);
+    QTest::mouseMove(editor.viewport(), pointAt(0));
+    EXPECT_EQ(editor.viewport()->cursor().shape(), Qt::IBeamCursor) << "over the text";
     EXPECT_FALSE(editor.canUndo());
     EXPECT_FALSE(editor.canRedo());
     // Only while the text does not fit.
@@ -499,6 +502,29 @@ TEST_F(SqlEditorTest, EachActionIsOneStep)
     EXPECT_EQ(editor.wholeText(), "1\r\n2select a, b from t");
     editor.undo();
     EXPECT_EQ(editor.wholeText(), "select a, b from t");
+}
+
+// Text dropped on the editor goes in where it is dropped, as one step of the history.
+TEST_F(SqlEditorTest, ADropInsertsTheTextAsOneStep)
+{
+    editor.replaceWholeText("select  from t");
+    paint();
+    QMimeData data;
+    data.setText(QStringLiteral("a, b"));
+    const QPointF at = pointAt(7);
+    QDragEnterEvent enter(at.toPoint(), Qt::CopyAction, &data, Qt::LeftButton, {});
+    QApplication::sendEvent(editor.viewport(), &enter);
+    QDragMoveEvent move(at.toPoint(), Qt::CopyAction, &data, Qt::LeftButton, {});
+    QApplication::sendEvent(editor.viewport(), &move);
+    EXPECT_TRUE(move.isAccepted());
+    changes.clear();
+    QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, {});
+    QApplication::sendEvent(editor.viewport(), &drop);
+    EXPECT_EQ(editor.wholeText(), "select a, b from t");
+    EXPECT_EQ(changes.count(), 1);
+    editor.undo();
+    EXPECT_EQ(editor.wholeText(), "select  from t");
+    EXPECT_FALSE(editor.canUndo());
 }
 
 TEST_F(SqlEditorTest, UndoHistoryIsBoundedByBytes)

@@ -29,6 +29,10 @@ using Sci = QsciScintillaBase;
 // in steps short enough to keep the window responsive.
 constexpr qint64 kFirstPart = 256 * 1024;
 constexpr qint64 kLoadStep = 4 * 1024 * 1024;
+// The control lays a line out as a whole, measuring each of its characters, whenever it paints
+// it: a load that keeps extending a line longer than this goes on to its end without painting
+// in between, instead of paying for all of the growing line at every step.
+constexpr long kLongLine = 1024 * 1024;
 
 // The control's own accessible object counts the characters from the start of the text to the
 // caret at every update of the view, which makes each edit near the end of a large text cost
@@ -113,7 +117,11 @@ SqlEditor::SqlEditor(QWidget* parent)
     loadTimer_.setSingleShot(true);
     loadTimer_.setInterval(0);
     connect(&loadTimer_, &QTimer::timeout, this, [this] {
-        if (loadStep())
+        if (!loadStep())
+            return;
+        if (lastLineIsLong())
+            finishLoading();
+        else
             loadTimer_.start();
     });
 }
@@ -290,6 +298,12 @@ bool SqlEditor::loadStep()
     if (!cut.isEmpty())
         emit loadCut(cut);
     return more;
+}
+
+bool SqlEditor::lastLineIsLong() const
+{
+    const long lines = send(Sci::SCI_GETLINECOUNT);
+    return send(Sci::SCI_LINELENGTH, static_cast<unsigned long>(std::max(lines - 1, 0L))) > kLongLine;
 }
 
 void SqlEditor::finishLoading()

@@ -114,6 +114,7 @@ private:
     void beginReplace();
     void endReplace(std::string_view firstPart);
     bool loadStep();
+    bool lastLineIsLong() const;
     void stopLoading();
     void reserveRoom(qint64 bytes);
     void appendLoaded(std::string_view bytes);

@@ -387,6 +387,34 @@ TEST_F(SqlEditorTest, LoadInTheBackgroundEndsOnItsOwn)
     EXPECT_EQ(send(Sci::SCI_GETREADONLY), 0);
 }
 
+// Each paint of a line lays all of it out, so a load that keeps extending a line of megabytes
+// takes the rest of the file at its next step instead of a paint of the growing line at every
+// step. (Hidden: the test is about the steps, and a paint of the whole line would only cost.)
+TEST_F(SqlEditorTest, ALoadThatExtendsAVeryLongLineTakesTheRestAtItsNextStep)
+{
+    const std::string line = "select '" + std::string(10 * 1024 * 1024, 'x') + "' from dual";
+    const std::string path = dir.file("line.sql");
+    testsupport::writeFile(path, line);
+    editor.hide();
+    editor.loadFile(QString::fromStdString(path));
+    ASSERT_TRUE(editor.isLoading());
+    const long firstPart = length();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return length() > firstPart; }, 60000));
+    EXPECT_FALSE(editor.isLoading());
+    EXPECT_EQ(length(), static_cast<long>(line.size()));
+
+    // Lines of ordinary length still come in step by step.
+    std::string lines;
+    while (lines.size() < 10 * 1024 * 1024)
+        lines += "insert into t values (1, 'x');\n";
+    testsupport::writeFile(path, lines);
+    editor.loadFile(QString::fromStdString(path));
+    const long start = length();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return length() > start; }, 60000));
+    EXPECT_TRUE(editor.isLoading());
+    editor.finishLoading();
+}
+
 TEST_F(SqlEditorTest, OpenFileCommandAsksWithTheFiltersAndRemembersTheName)
 {
     const std::string path = dir.file("first.sql");

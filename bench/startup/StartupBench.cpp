@@ -9,7 +9,8 @@
 // line of text (what the first text of any window costs: the font configuration and the first
 // font, a floor under the ratio that no window with text gets below), and the same windows
 // built again and again inside one process (warm: fonts, plugins and caches already loaded,
-// which no start sees).
+// which no start sees), and the processor time of each launch until its paint, which shows the
+// work done when a busy machine blurs the times.
 #include "BenchReport.h"
 #include "FirstPaint.h"
 #include "app/Program.h"
@@ -30,6 +31,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <sys/resource.h>
 #include <vector>
 
 namespace {
@@ -37,9 +39,15 @@ namespace {
 constexpr int kLaunches = 21;
 constexpr int kRounds = 15;
 
+// Also the processor time the child has used so far, all its threads and the loading of its
+// libraries included: unlike the time to the paint, it does not grow when the machine is busy.
 void reportPainted()
 {
-    std::printf("painted\n");
+    rusage usage {};
+    getrusage(RUSAGE_SELF, &usage);
+    const double cpuMs = (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3
+        + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
+    std::printf("painted %.3f\n", cpuMs);
     std::fflush(stdout);
 }
 
@@ -84,7 +92,12 @@ int runTextChild(int argc, char* argv[])
     return 0;
 }
 
-double launchMs(const QString& program, const QStringList& arguments)
+struct Launch {
+    double paintMs = -1; // from the start of the child to its first paint
+    double cpuMs = -1; // processor time the child used until then
+};
+
+Launch launch(const QString& program, const QStringList& arguments)
 {
     QProcess child;
     child.setStandardErrorFile(QProcess::nullDevice());
@@ -94,13 +107,13 @@ double launchMs(const QString& program, const QStringList& arguments)
     while (!child.canReadLine() && child.state() != QProcess::NotRunning)
         child.waitForReadyRead(10000);
     const double elapsed = timer.nsecsElapsed() / 1e6;
-    const QByteArray line = child.readLine().trimmed();
+    const QList<QByteArray> words = child.readLine().trimmed().split(' ');
     child.waitForFinished(10000);
-    if (line != "painted") {
+    if (words.size() != 2 || words[0] != "painted") {
         std::fprintf(stderr, "child %s did not paint\n", qPrintable(arguments.join(' ')));
-        return -1;
+        return {};
     }
-    return elapsed;
+    return { elapsed, words[1].toDouble() };
 }
 
 double inProcessBareMs()
@@ -134,6 +147,14 @@ double median(std::vector<double> values)
     return values[values.size() / 2];
 }
 
+double median(const std::vector<Launch>& launches, double Launch::*figure)
+{
+    std::vector<double> values;
+    for (const Launch& one : launches)
+        values.push_back(one.*figure);
+    return median(std::move(values));
+}
+
 } // namespace
 
 // Qt's own remarks about the display (no window manager under Xvfb) are not figures.
@@ -159,16 +180,16 @@ int main(int argc, char* argv[])
     const QString self = QCoreApplication::applicationFilePath();
 
     // One launch of each first, so the figures do not hold the system's cold file cache.
-    launchMs(self, { "child", "bare" });
-    launchMs(self, { "child", "text" });
-    launchMs(self, { "child", "main", settingsFile });
-    std::vector<double> bareLaunch;
-    std::vector<double> textLaunch;
-    std::vector<double> mainLaunch;
-    for (int launch = 0; launch < kLaunches; ++launch) {
-        bareLaunch.push_back(launchMs(self, { "child", "bare" }));
-        textLaunch.push_back(launchMs(self, { "child", "text" }));
-        mainLaunch.push_back(launchMs(self, { "child", "main", settingsFile }));
+    launch(self, { "child", "bare" });
+    launch(self, { "child", "text" });
+    launch(self, { "child", "main", settingsFile });
+    std::vector<Launch> bareLaunch;
+    std::vector<Launch> textLaunch;
+    std::vector<Launch> mainLaunch;
+    for (int round = 0; round < kLaunches; ++round) {
+        bareLaunch.push_back(launch(self, { "child", "bare" }));
+        textLaunch.push_back(launch(self, { "child", "text" }));
+        mainLaunch.push_back(launch(self, { "child", "main", settingsFile }));
     }
 
     platform::QtDialogs dialogs;
@@ -182,11 +203,17 @@ int main(int argc, char* argv[])
     bench::Report report;
     std::printf("platform: %s; medians of %d launches and of %d builds in one process\n",
         qPrintable(QGuiApplication::platformName()), kLaunches, kRounds);
-    report.figure("startup-bare-window-launch", median(bareLaunch), "ms");
-    report.figure("startup-main-window-launch", median(mainLaunch), "ms");
-    report.atMost("startup-launch-ratio", median(mainLaunch) / median(bareLaunch), "x", 1.5);
-    report.figure("startup-text-window-launch", median(textLaunch), "ms");
-    report.figure("startup-text-window-ratio", median(textLaunch) / median(bareLaunch), "x");
+    const auto paint = [](const std::vector<Launch>& launches) { return median(launches, &Launch::paintMs); };
+    const auto cpu = [](const std::vector<Launch>& launches) { return median(launches, &Launch::cpuMs); };
+    report.figure("startup-bare-window-launch", paint(bareLaunch), "ms");
+    report.figure("startup-main-window-launch", paint(mainLaunch), "ms");
+    report.atMost("startup-launch-ratio", paint(mainLaunch) / paint(bareLaunch), "x", 1.5);
+    report.figure("startup-text-window-launch", paint(textLaunch), "ms");
+    report.figure("startup-text-window-ratio", paint(textLaunch) / paint(bareLaunch), "x");
+    report.figure("startup-bare-window-cpu", cpu(bareLaunch), "ms");
+    report.figure("startup-main-window-cpu", cpu(mainLaunch), "ms");
+    report.figure("startup-cpu-ratio", cpu(mainLaunch) / cpu(bareLaunch), "x");
+    report.figure("startup-text-window-cpu", cpu(textLaunch), "ms");
     report.figure("startup-bare-window-build", median(bareBuild), "ms");
     report.figure("startup-main-window-build", median(mainBuild), "ms");
     return report.finish();

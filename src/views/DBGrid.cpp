@@ -4,9 +4,13 @@
 #include "db/Dataset.h"
 #include "platform/Error.h"
 #include "platform/ErrorReport.h"
+#include "views/DesignedFont.h"
 #include "views/ResultModel.h"
 
+#include <QApplication>
+#include <QClipboard>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QScopedValueRollback>
 #include <algorithm>
 
@@ -26,6 +30,7 @@ DBGrid::DBGrid(platform::Dialogs& dialogs, QWidget* parent)
     // Rows of one line each, sized once rather than measured per row.
     verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 4);
+    horizontalHeader()->setFont(designedFont());
     horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
     horizontalHeader()->setHighlightSections(false);
     connect(selectionModel(), &QItemSelectionModel::currentRowChanged, this,
@@ -52,6 +57,18 @@ void DBGrid::setDataSource(db::DataSource* source)
     if (source)
         connect(source, &db::DataSource::dataChange, this, &DBGrid::showCurrentRecord);
     showCurrentRecord();
+}
+
+void DBGrid::keyPressEvent(QKeyEvent* event)
+{
+    // The view's own copy would take the cell's shown text: cut, on one line, NULL as "NULL".
+    if (event == QKeySequence::Copy) {
+        if (currentIndex().isValid())
+            QApplication::clipboard()->setText(currentIndex().data(ResultModel::ValueRole).toString());
+        event->accept();
+        return;
+    }
+    QTableView::keyPressEvent(event);
 }
 
 void DBGrid::fitColumns()

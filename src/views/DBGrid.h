@@ -17,7 +17,8 @@ class ResultModel;
 /// The result grid: a table view over a ResultModel of the data source, whose current row is
 /// the dataset's current record both ways: moving in the grid moves the record, and moving the
 /// record (the navigator, the detail window) moves the grid's current row into view. A failure
-/// to fetch or move goes to the application's error report through the dialogs seam.
+/// to fetch or move goes to the application's error report through the dialogs seam. The
+/// column titles are in the designed face; Ctrl+C copies the current cell's whole value.
 class DBGrid : public QTableView {
     Q_OBJECT
 public:
@@ -30,6 +31,9 @@ public:
     /// Rows measured when a new result sizes its columns, and the widest a column is made then.
     static constexpr int kFitRows = 100;
     static constexpr int kMaxFitWidth = 320;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void fitColumns();

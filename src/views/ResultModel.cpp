@@ -7,7 +7,12 @@
 
 #include <QBrush>
 #include <QFont>
+#include <QGuiApplication>
+#include <QIcon>
 #include <QMetaObject>
+#include <QPainter>
+#include <QPalette>
+#include <QPixmap>
 #include <QScopedValueRollback>
 #include <algorithm>
 
@@ -81,6 +86,24 @@ QString oneLine(const QString& text)
     return out;
 }
 
+// The row indicator: a small triangle pointing at the current record, and a blank of the same
+// size for every other row, so the row titles keep their width as the record moves.
+QIcon indicatorPicture(bool current)
+{
+    constexpr int kSide = 10;
+    QPixmap picture(kSide, kSide);
+    picture.fill(Qt::transparent);
+    if (current) {
+        QPainter painter(&picture);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(QGuiApplication::palette().color(QPalette::ButtonText));
+        const QPointF triangle[] = { { 2.0, 1.0 }, { 8.0, 5.0 }, { 2.0, 9.0 } };
+        painter.drawPolygon(triangle, 3);
+    }
+    return QIcon(picture);
+}
+
 } // namespace
 
 ResultModel::ResultModel(QObject* parent)
@@ -127,6 +150,7 @@ void ResultModel::bindDataset(db::Dataset* dataset)
         connect(dataset, &db::Dataset::activeChanged, this, &ResultModel::reset);
         connect(dataset, &db::Dataset::dataReset, this, &ResultModel::reset);
         connect(dataset, &db::Dataset::rowsFetched, this, &ResultModel::catchUp);
+        connect(dataset, &db::Dataset::currentChanged, this, &ResultModel::markCurrent);
     }
     reset();
 }
@@ -143,6 +167,7 @@ void ResultModel::reset()
             fields_.clear();
             rows_ = 0;
         }
+        marked_ = currentRecordRow();
         endResetModel();
     }
     catchUp();
@@ -161,6 +186,31 @@ void ResultModel::catchUp()
         rows_ = end;
         endInsertRows();
     }
+    markCurrent();
+}
+
+int ResultModel::currentRecordRow() const
+{
+    if (!dataset_ || !dataset_->isActive() || dataset_->isEmpty())
+        return -1;
+    const auto row = static_cast<int>(dataset_->recNo());
+    // A record beyond the announced rows is marked once its row is announced.
+    return row < rows_ ? row : -1;
+}
+
+void ResultModel::markCurrent()
+{
+    if (notifying_)
+        return;
+    const int row = currentRecordRow();
+    if (row == marked_)
+        return;
+    const int old = marked_;
+    marked_ = row;
+    if (old >= 0)
+        emit headerDataChanged(Qt::Vertical, old, old);
+    if (row >= 0)
+        emit headerDataChanged(Qt::Vertical, row, row);
 }
 
 int ResultModel::rowCount(const QModelIndex& parent) const
@@ -187,6 +237,7 @@ QVariant ResultModel::data(const QModelIndex& index, int role) const
     case Qt::ForegroundRole:
     case Qt::FontRole:
     case NullRole:
+    case ValueRole:
         break;
     default:
         return {};
@@ -198,6 +249,11 @@ QVariant ResultModel::data(const QModelIndex& index, int role) const
         return cell.isNull ? kNullText : cellText(cell.text, type, kCellBytes);
     case NullRole:
         return cell.isNull;
+    case ValueRole:
+        if (cell.isNull)
+            return QString();
+        return type == db::FieldClass::Binary ? cellText(cell.text, type, cell.text.size() * 2)
+                                              : bytesText(cell.text);
     case Qt::ForegroundRole:
         return cell.isNull ? QVariant(QBrush(Qt::gray)) : QVariant();
     case Qt::FontRole: {
@@ -225,6 +281,12 @@ QVariant ResultModel::data(const QModelIndex& index, int role) const
 
 QVariant ResultModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
+    if (role == Qt::DecorationRole && orientation == Qt::Vertical && section >= 0 && section < rows_) {
+        QIcon& picture = section == marked_ ? indicator_ : blank_;
+        if (picture.isNull())
+            picture = indicatorPicture(section == marked_);
+        return picture;
+    }
     if (role != Qt::DisplayRole || section < 0)
         return QAbstractTableModel::headerData(section, orientation, role);
     if (orientation == Qt::Horizontal) {

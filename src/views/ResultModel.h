@@ -4,6 +4,7 @@
 #include "db/Types.h"
 
 #include <QAbstractTableModel>
+#include <QIcon>
 #include <QPointer>
 #include <functional>
 #include <string>
@@ -17,12 +18,15 @@ namespace views {
 /// character per byte, as the other result views read it): NULL as "NULL" in grey italics (so it differs from
 /// an empty text), numbers right-aligned, line breaks as "↵", control bytes as their pictures,
 /// binary values as hex, and a long value cut after kCellBytes bytes with "…" (its longer
-/// text is the tool tip). Read-only.
+/// text is the tool tip). The row titles carry the row indicator: a marker on the dataset's
+/// current record. Read-only.
 class ResultModel : public QAbstractTableModel {
     Q_OBJECT
 public:
     /// True for a NULL cell (Qt::UserRole).
     static constexpr int NullRole = Qt::UserRole;
+    /// The whole value, as a copy takes it: the text uncut, binary values in hex, NULL empty.
+    static constexpr int ValueRole = Qt::UserRole + 1;
     /// Bytes of a value a cell shows at most; binary values show half as many bytes in hex.
     static constexpr std::size_t kCellBytes = 256;
     /// Bytes of a cut value its tool tip shows at most.
@@ -57,11 +61,17 @@ private:
     void reset();
     /// Announces the rows the dataset has fetched beyond those announced.
     void catchUp();
+    /// Moves the row indicator to the dataset's current record.
+    void markCurrent();
+    int currentRecordRow() const;
 
     QPointer<db::DataSource> source_;
     QPointer<db::Dataset> dataset_;
     std::vector<db::Field> fields_;
     int rows_ = 0;
+    int marked_ = -1; // the row whose title shows the indicator
+    mutable QIcon indicator_;
+    mutable QIcon blank_;
     bool notifying_ = false;
     std::function<void(const std::string&)> onError_;
 };

@@ -1,5 +1,7 @@
 #include "views/SecondaryWindow.h"
 
+#include "views/DesignedFont.h"
+
 #include <QStatusBar>
 #include <QVBoxLayout>
 
@@ -15,10 +17,7 @@ SecondaryWindow::SecondaryWindow(
 {
     setObjectName(objectName);
     setWindowTitle(caption);
-    QFont font(QStringLiteral("MS Sans Serif"));
-    font.setPointSize(8);
-    font.setStyleHint(QFont::SansSerif);
-    setFont(font);
+    setFont(designedFont());
     body_->setContentsMargins(0, 0, 0, 0);
     body_->setSpacing(0);
     place();

@@ -141,12 +141,26 @@ void StringGrid::copySelection() const
     if (ranges.isEmpty())
         return;
     const QTableWidgetSelectionRange& range = ranges.constFirst();
+    const auto text = [this](int r, int c) {
+        const QTableWidgetItem* cell = item(r, c);
+        return cell ? cell->text() : QString();
+    };
+    // One cell goes as it is; several as a spreadsheet reads them, a cell with a tab, a line
+    // break or a quote in double quotes.
+    if (range.rowCount() == 1 && range.columnCount() == 1) {
+        QApplication::clipboard()->setText(text(range.topRow(), range.leftColumn()));
+        return;
+    }
     QStringList lines;
     for (int r = range.topRow(); r <= range.bottomRow(); ++r) {
         QStringList cells;
         for (int c = range.leftColumn(); c <= range.rightColumn(); ++c) {
-            const QTableWidgetItem* cell = item(r, c);
-            cells << (cell ? cell->text() : QString());
+            QString cell = text(r, c);
+            if (cell.contains(QLatin1Char('\t')) || cell.contains(QLatin1Char('\n'))
+                || cell.contains(QLatin1Char('\r')) || cell.contains(QLatin1Char('"')))
+                cell = QLatin1Char('"') + cell.replace(QLatin1Char('"'), QStringLiteral("\"\""))
+                    + QLatin1Char('"');
+            cells << cell;
         }
         lines << cells.join(QLatin1Char('\t'));
     }

@@ -14,8 +14,8 @@ namespace views {
 /// the current cell where it is; keyboard moves skip them.
 ///
 /// A double-click anywhere on the grid (a cell, a fixed cell, the title row, an empty part)
-/// emits doubleClicked() after the clicked value cell, if any, became current. Ctrl+C copies
-/// the selected cells as tab-separated lines. Cells are not editable.
+/// emits gridDoubleClicked() after the clicked value cell, if any, became current. Ctrl+C
+/// copies the selected cell whole, or several as tab-separated lines. Cells are not editable.
 class StringGrid final : public QTableWidget {
     Q_OBJECT
 public:

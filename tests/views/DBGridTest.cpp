@@ -7,6 +7,11 @@
 #include "views/RecordNavigator.h"
 #include "views/ResultModel.h"
 
+#include <QApplication>
+#include <QClipboard>
+#include <QHeaderView>
+#include <QIcon>
+#include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
 
@@ -27,6 +32,22 @@ protected:
     }
 
     int gridRow() const { return grid.currentIndex().row(); }
+    /// The rows of the first `rows` whose title shows the row indicator.
+    std::vector<int> indicated(int rows) const
+    {
+        std::vector<int> marked;
+        for (int r = 0; r < rows; ++r) {
+            const auto picture = grid.model()->headerData(r, Qt::Vertical, Qt::DecorationRole).value<QIcon>();
+            const QImage image = picture.pixmap(16, 16).toImage();
+            bool drawn = false;
+            for (int y = 0; y < image.height() && !drawn; ++y)
+                for (int x = 0; x < image.width() && !drawn; ++x)
+                    drawn = qAlpha(image.pixel(x, y)) > 0;
+            if (drawn)
+                marked.push_back(r);
+        }
+        return marked;
+    }
     std::size_t record() const { return dataset->recNo(); }
     /// Which of first, prior, next, last, refresh are enabled, as "FPNLR" with "-" for off.
     std::string buttons() const
@@ -156,6 +177,51 @@ TEST_F(GridAndNavigator, FailureWhileScrollingIsReportedOnceAndKeepsTheRowsSoFar
         << dialogs.texts("errorReport")[0].toStdString();
     EXPECT_EQ(grid.model()->rowCount(), 1499);
     EXPECT_FALSE(grid.model()->canFetchMore({}));
+}
+
+TEST_F(GridAndNavigator, TheRowIndicatorMarksTheCurrentRecord)
+{
+    open(series(1200));
+    EXPECT_EQ(indicated(50), std::vector<int> { 0 });
+    const int width = grid.verticalHeader()->width();
+    QSignalSpy changed(grid.model(), &QAbstractItemModel::headerDataChanged);
+
+    click(Navigator::nbNext);
+    EXPECT_EQ(indicated(50), std::vector<int> { 1 });
+    EXPECT_EQ(changed.count(), 2) << "the row it left and the row it went to";
+    clickRow(7);
+    EXPECT_EQ(indicated(50), std::vector<int> { 7 });
+    dataset->moveTo(1100); // beyond the rows fetched so far
+    EXPECT_EQ(gridRow(), 1100);
+    EXPECT_EQ(indicated(1200), std::vector<int> { 1100 });
+    EXPECT_EQ(grid.verticalHeader()->width(), width) << "the titles keep their width";
+
+    dataset->close();
+    EXPECT_EQ(grid.model()->headerData(0, Qt::Vertical, Qt::DecorationRole).isValid(), false);
+}
+
+TEST_F(GridAndNavigator, TitlesAreInTheDesignedFace)
+{
+    const QFont title = grid.horizontalHeader()->font();
+    EXPECT_EQ(title.family(), QStringLiteral("MS Sans Serif"));
+    EXPECT_EQ(title.pointSize(), 8);
+}
+
+TEST_F(GridAndNavigator, CtrlCCopiesTheCurrentCellsWholeValue)
+{
+    open("SELECT repeat('x', 300) || 'end' AS long_col, NULL::text AS null_col, E'one\\r\\ntwo' AS lines_col,"
+         " '\\x00ff41'::bytea AS bytes_col, 12.50::numeric(6, 2) AS num_col, 'NULL' AS text_col");
+    const QString expected[]
+        = { QString(300, QLatin1Char('x')) + QStringLiteral("end"), QString(), QStringLiteral("one\r\ntwo"),
+              QStringLiteral("0x00FF41"), QStringLiteral("12.50"), QStringLiteral("NULL") };
+    grid.setFocus();
+    for (int column = 0; column < 6; ++column) {
+        SCOPED_TRACE(column);
+        grid.setCurrentIndex(grid.model()->index(0, column));
+        QApplication::clipboard()->setText(QStringLiteral("before"));
+        QTest::keyClick(&grid, Qt::Key_C, Qt::ControlModifier);
+        EXPECT_EQ(QApplication::clipboard()->text(), expected[column]);
+    }
 }
 
 } // namespace

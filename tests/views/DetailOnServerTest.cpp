@@ -13,6 +13,8 @@
 #include "views/Clicks.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QClipboard>
 #include <QHeaderView>
 #include <QPlainTextEdit>
 #include <QTest>
@@ -338,6 +340,34 @@ TEST_P(DetailOnServer, AValueWithANulShowsInTheViewerUpToIt)
     auto detail = openDetail();
     EXPECT_EQ(detail->StringGrid1->cell(1, 1), QStringLiteral("ab") + QChar(0) + QStringLiteral("cd"));
     EXPECT_EQ(viewerText(*detail, [&] { doubleClickCell(*detail, 1, 1); }), QStringLiteral("ab"));
+}
+
+TEST_P(DetailOnServer, CtrlCCopiesTheSelectedValuesWhole)
+{
+    query(GetParam().tenFields);
+    auto detail = openDetail();
+    views::StringGrid& grid = *detail->StringGrid1;
+    grid.setFocus();
+    const auto copied = [&] {
+        QApplication::clipboard()->clear();
+        QTest::keyClick(&grid, Qt::Key_C, Qt::ControlModifier);
+        return QApplication::clipboard()->text();
+    };
+
+    // One value as it is, however long and whatever its lines.
+    clickCell(*detail, 1, 4);
+    EXPECT_EQ(copied(), QString(100000, QChar('x')));
+    clickCell(*detail, 1, 8);
+    EXPECT_EQ(copied(), QStringLiteral("one\r\ntwo"));
+    clickCell(*detail, 1, 2);
+    EXPECT_EQ(copied(), QString()) << "a NULL";
+
+    // Several, one a line; a value with a line break quoted as a spreadsheet reads it.
+    clickCell(*detail, 1, 6);
+    QTest::mouseClick(grid.viewport(), Qt::LeftButton, Qt::ShiftModifier, cellCenter(*detail, 1, 9));
+    EXPECT_EQ(copied(),
+        QStringLiteral("%1\n2024-02-29\n\"one\r\ntwo\"\ngr\u00fc\u00df")
+            .arg(QLatin1String(GetParam().numText)));
 }
 
 INSTANTIATE_TEST_SUITE_P(Servers, DetailOnServer, testing::ValuesIn(kServers),

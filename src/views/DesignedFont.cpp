@@ -1,0 +1,13 @@
+#include "views/DesignedFont.h"
+
+namespace views {
+
+QFont designedFont()
+{
+    QFont font(QStringLiteral("MS Sans Serif"));
+    font.setPointSize(8);
+    font.setStyleHint(QFont::SansSerif);
+    return font;
+}
+
+} // namespace views

@@ -2,7 +2,8 @@
 // plain read of the same bytes, a keystroke at the end of the text, and peak memory, for a
 // 10 MB and a 100 MB file of INSERT statements. The same figures for the control as it comes
 // (a plain QsciScintilla, the text set with SCI_SETTEXT, a custom lexer that styles what the
-// control asks for) show what the editor's own handling changes.
+// control asks for) show what the editor's own handling changes. Last, without a goal, a file
+// that is one line of 8 MB.
 //
 //   bench_editor [MEGABYTES...]    default: 10 100
 #include "BenchReport.h"
@@ -118,7 +119,7 @@ void startMeasuring()
     bench::resetPeakMemory();
 }
 
-Figures measureEditor(const std::string& path)
+Figures measureEditor(const std::string& path, int keystrokes = 25)
 {
     startMeasuring();
     Figures figures;
@@ -132,13 +133,26 @@ Figures measureEditor(const std::string& path)
         QApplication::processEvents();
     figures.loadedMs = watch.seconds() * 1000;
     figures.goToEndMs = goToEndMs(*editor);
-    figures.keystrokeMs = keystrokeMs(*editor, 25);
+    figures.keystrokeMs = keystrokeMs(*editor, keystrokes);
     figures.peakBytes = static_cast<double>(bench::peakMemoryBytes());
     // Reading the whole text (what every run does) holds a copy of it for the run.
     watch.restart();
     const std::string text = editor->wholeText();
     figures.wholeTextMs = watch.seconds() * 1000;
     return figures;
+}
+
+// One line of the given size: the control lays a line out as a whole at each paint and after
+// each edit of it, so its cost grows with the line, not with the file.
+std::string makeOneLineFile(const std::filesystem::path& dir, int megabytes)
+{
+    const std::string path = (dir / ("line" + std::to_string(megabytes) + ".sql")).string();
+    std::string text = "INSERT INTO blobs VALUES ('";
+    while (text.size() < static_cast<std::size_t>(megabytes) * 1024 * 1024)
+        text += "0123456789abcdef";
+    text += "')";
+    std::ofstream(path, std::ios::binary).write(text.data(), static_cast<std::streamsize>(text.size()));
+    return path;
 }
 
 // The straightforward way: the whole file in memory, SCI_SETTEXT, a lexer that styles from
@@ -270,6 +284,18 @@ int main(int argc, char** argv)
             report.figure("plain-control-both-remedies-" + name + "-keystroke-at-end",
                 measurePlainControl(path, rounds, { true, true }).keystrokeMs, "ms");
         }
+        std::filesystem::remove(path);
+    }
+    {
+        // Beside the goals: what a file of one long line costs.
+        constexpr int megabytes = 8;
+        const std::string path = makeOneLineFile(dir, megabytes);
+        const std::string name = "one-line-" + std::to_string(megabytes) + "mb";
+        const Figures f = measureEditor(path, 3);
+        report.figure("editor-" + name + "-first-screen", f.firstScreenMs, "ms");
+        report.figure("editor-" + name + "-loaded", f.loadedMs, "ms");
+        report.figure("editor-" + name + "-go-to-end", f.goToEndMs, "ms");
+        report.figure("editor-" + name + "-keystroke-at-end", f.keystrokeMs, "ms");
         std::filesystem::remove(path);
     }
     std::filesystem::remove_all(dir);

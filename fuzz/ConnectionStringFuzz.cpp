@@ -11,34 +11,22 @@
 #include "odbc/ConnectionString.h"
 #include "odbc/OdbcError.h"
 
+#include "Invariant.h"
+#include "ParsedConnectionString.h"
+
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
 #include <string>
 
+const char* const fuzzing::kTarget = "connection-string";
+
 namespace {
 
-[[noreturn]] void fail(const char* what)
-{
-    std::fprintf(stderr, "connection-string invariant broken: %s\n", what);
-    std::abort();
-}
-
-void check(bool holds, const char* what)
-{
-    if (!holds)
-        fail(what);
-}
-
-std::optional<odbc::Attributes> parsed(const std::string& text)
-{
-    try {
-        return odbc::parseConnectionString(text);
-    } catch (const odbc::Error&) {
-        return std::nullopt;
-    }
-}
+using fuzzing::check;
+using fuzzing::fail;
+using fuzzing::parsedConnectionString;
 
 bool isLoginKey(const std::string& key)
 {
@@ -62,7 +50,7 @@ void checkLogin(const std::string& text, const odbc::Attributes& original, const
     } catch (const odbc::Error&) {
         fail("withLogin failed on a string that parses");
     }
-    const std::optional<odbc::Attributes> got = parsed(joined);
+    const std::optional<odbc::Attributes> got = parsedConnectionString(joined);
     check(got.has_value(), "withLogin made a string that does not parse");
 
     odbc::Attributes others;
@@ -107,14 +95,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     // Any text braced comes back as itself.
     for (const std::string* value : { &text, &user, &password }) {
-        const std::optional<odbc::Attributes> back = parsed("K=" + odbc::bracedValue(*value));
+        const std::optional<odbc::Attributes> back = parsedConnectionString("K=" + odbc::bracedValue(*value));
         check(back && back->size() == 1 && back->front().value == *value, "a braced value did not come back");
-        const std::optional<odbc::Attributes> always = parsed("K=" + odbc::bracedValue(*value, true));
+        const std::optional<odbc::Attributes> always
+            = parsedConnectionString("K=" + odbc::bracedValue(*value, true));
         check(always && always->size() == 1 && always->front().value == *value,
             "an always-braced value did not come back");
     }
 
-    const std::optional<odbc::Attributes> attributes = parsed(text);
+    const std::optional<odbc::Attributes> attributes = parsedConnectionString(text);
     if (!attributes) {
         if (!user.empty() || !password.empty()) {
             bool threw = false;
@@ -130,7 +119,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     for (const odbc::Attribute& attribute : *attributes)
         check(plainKey(attribute.key), "a parsed keyword holds a separator or blanks");
-    const std::optional<odbc::Attributes> again = parsed(odbc::joinConnectionString(*attributes));
+    const std::optional<odbc::Attributes> again
+        = parsedConnectionString(odbc::joinConnectionString(*attributes));
     check(again && *again == *attributes, "joined pairs did not parse back to themselves");
 
     if (user.empty() && password.empty()) {

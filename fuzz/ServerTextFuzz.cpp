@@ -13,6 +13,9 @@
 
 #include <libpq-fe.h>
 
+#include "Invariant.h"
+#include "ParsedConnectionString.h"
+
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -20,32 +23,17 @@
 #include <optional>
 #include <string>
 
+const char* const fuzzing::kTarget = "server-text";
+
 namespace {
 
-[[noreturn]] void fail(const char* what)
-{
-    std::fprintf(stderr, "server-text invariant broken: %s\n", what);
-    std::abort();
-}
-
-void check(bool holds, const char* what)
-{
-    if (!holds)
-        fail(what);
-}
+using fuzzing::check;
+using fuzzing::fail;
+using fuzzing::parsedConnectionString;
 
 bool isPasswordKey(const std::string& key)
 {
     return odbc::sameKey(key, "PWD") || odbc::sameKey(key, "PASSWORD");
-}
-
-std::optional<odbc::Attributes> odbcPairs(const std::string& text)
-{
-    try {
-        return odbc::parseConnectionString(text);
-    } catch (const odbc::Error&) {
-        return std::nullopt;
-    }
 }
 
 // A password keyword with nothing in it ("PWD" alone, "PWD=") holds no secret: the texts may
@@ -63,7 +51,7 @@ odbc::Attributes withoutEmptyPasswords(odbc::Attributes pairs)
 
 void checkOdbc(const std::string& text)
 {
-    const std::optional<odbc::Attributes> pairs = odbcPairs(text);
+    const std::optional<odbc::Attributes> pairs = parsedConnectionString(text);
     if (!pairs)
         return;
     odbc::Attributes withoutPasswords;
@@ -77,14 +65,14 @@ void checkOdbc(const std::string& text)
         }
     }
     const std::optional<odbc::Attributes> kept
-        = odbcPairs(app::storableServerText(app::SecretForm::OdbcAttributes, text));
+        = parsedConnectionString(app::storableServerText(app::SecretForm::OdbcAttributes, text));
     check(kept.has_value(), "the kept ODBC text does not parse");
     for (const odbc::Attribute& pair : *kept)
         check(!isPasswordKey(pair.key) || pair.value.empty(), "the kept ODBC text holds a password");
     check(
         withoutEmptyPasswords(*kept) == withoutPasswords, "the kept ODBC text lost or changed another pair");
     const std::optional<odbc::Attributes> shown
-        = odbcPairs(app::maskedServerText(app::SecretForm::OdbcAttributes, text));
+        = parsedConnectionString(app::maskedServerText(app::SecretForm::OdbcAttributes, text));
     check(shown.has_value(), "the masked ODBC text does not parse");
     for (const odbc::Attribute& pair : *shown)
         check(!isPasswordKey(pair.key) || emptyPassword(pair), "the masked ODBC text shows a password");

@@ -10,6 +10,8 @@
 //   pieces between terminators, trimmed, and joined by the terminator they give back the
 //   trimmed script.
 
+#include "Invariant.h"
+
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -18,19 +20,12 @@
 
 #include "ReferenceSplitter.h"
 
+const char* const fuzzing::kTarget = "splitter";
+
 namespace {
 
-[[noreturn]] void fail(const char* what)
-{
-    std::fprintf(stderr, "splitter invariant broken: %s\n", what);
-    std::abort();
-}
-
-void check(bool holds, const char* what)
-{
-    if (!holds)
-        fail(what);
-}
+using fuzzing::check;
+using fuzzing::fail;
 
 bool trimmedByte(char c)
 {

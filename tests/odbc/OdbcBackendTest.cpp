@@ -5,6 +5,7 @@
 #include "db/Dataset.h"
 #include "odbc/OdbcApi.h"
 #include "odbc/OdbcHandles.h"
+#include "support/TestConnection.h"
 #include "support/TestServers.h"
 
 #include <cstdlib>
@@ -20,12 +21,8 @@ class OdbcBackendTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        const std::string folder = testsupport::testServerValue("QUARVEL", "ODBCSYSINI");
-        if (folder.empty())
-            GTEST_FAIL() << "QUARVEL_ODBCSYSINI is not set (run the tests through scripts/test, whose "
-                            "test servers register the ODBC data sources)";
-        setenv("ODBCSYSINI", folder.c_str(), 1);
-        setenv("ODBCINI", testsupport::testServerValue("QUARVEL", "ODBCINI").c_str(), 1);
+        if (const std::string why = testsupport::useTestOdbcConfiguration(); !why.empty())
+            GTEST_FAIL() << why << ", whose test servers register the ODBC data sources";
     }
 
     static std::unique_ptr<db::Connection> connect(db::ServerType type, const std::string& prefix)
@@ -33,13 +30,7 @@ protected:
         const testsupport::TestServer server = testsupport::testServer(prefix);
         if (!server.missing.empty())
             throw std::runtime_error(server.missing);
-        auto conn = std::make_unique<db::Connection>();
-        conn->setServerType(type);
-        conn->setRemoteDatabase(server.remote);
-        conn->setUserName(server.user);
-        conn->setPassword(server.password);
-        conn->open();
-        return conn;
+        return testsupport::connectTestServer(type, server);
     }
 
     static void execute(db::Connection& conn, const std::string& sql)

@@ -98,26 +98,26 @@ void Connection::startTransaction()
 // transaction open its driver works in autocommit mode, where there is nothing to end, so the
 // request is answered as done, as ODBC itself answers it; refusing would end every such script
 // at its first COMMIT or failed statement, whatever "Continue after error" says.
-void Connection::commit()
+Session* Connection::transactionToEnd()
 {
     Session& s = session();
-    if (!s.inTransaction()) {
-        if (serverType_ == ServerType::Ado)
-            return;
-        throw Error(kNoTransaction);
-    }
-    s.commit();
+    if (s.inTransaction())
+        return &s;
+    if (serverType_ == ServerType::Ado)
+        return nullptr;
+    throw Error(kNoTransaction);
+}
+
+void Connection::commit()
+{
+    if (Session* s = transactionToEnd())
+        s->commit();
 }
 
 void Connection::rollback()
 {
-    Session& s = session();
-    if (!s.inTransaction()) {
-        if (serverType_ == ServerType::Ado)
-            return;
-        throw Error(kNoTransaction);
-    }
-    s.rollback();
+    if (Session* s = transactionToEnd())
+        s->rollback();
 }
 
 std::string Connection::serverVersionText() const

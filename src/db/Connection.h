@@ -91,6 +91,10 @@ signals:
     void connectionClosed();
 
 private:
+    /// The session whose transaction a commit or roll back ends; nothing when there is none to
+    /// end and that is no failure. Throws when there is none and that is one.
+    Session* transactionToEnd();
+
     std::string databaseName_;
     ServerType serverType_ = ServerType::Oracle;
     std::string remote_;

@@ -111,8 +111,8 @@ public:
         SQLHSTMT stmt = run(sql);
         // The first result that has columns is the query's; counts of statements before it
         // are passed over.
+        SQLSMALLINT columns = 0;
         for (;;) {
-            SQLSMALLINT columns = 0;
             api_->SQLNumResultCols(stmt, &columns);
             if (columns > 0)
                 break;
@@ -122,8 +122,6 @@ public:
             if (!odbc::succeeded(rc))
                 failStatement(stmt, "SQLMoreResults", rc);
         }
-        SQLSMALLINT columns = 0;
-        api_->SQLNumResultCols(stmt, &columns);
         if (columns == 0) {
             api_->SQLFreeHandle(SQL_HANDLE_STMT, stmt);
             return std::make_unique<EmptyCursor>();

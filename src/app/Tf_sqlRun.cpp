@@ -13,6 +13,7 @@
 #include "exec/TSqlHistory.h"
 #include "platform/Dialogs.h"
 #include "platform/ErrorReport.h"
+#include "platform/WaitCursor.h"
 #include "settings/TGlobal.h"
 #include "views/CellText.h"
 #include "views/DBGrid.h"
@@ -60,9 +61,8 @@ public:
     {
         flush();
         // The box waits for the user: the arrow over it, the wait cursor again once it closes.
-        QGuiApplication::setOverrideCursor(Qt::ArrowCursor);
+        const platform::ArrowCursor arrow;
         window_.dialogs_.scriptError(&window_, views::bytesText(message));
-        QGuiApplication::restoreOverrideCursor();
     }
     void reportError(const std::string& message) override
     {

@@ -1,11 +1,11 @@
 #include "platform/QtDialogs.h"
 
 #include "platform/LoginDialog.h"
+#include "platform/WaitCursor.h"
 
 #include <QDesktopServices>
 #include <QFileDialog>
 #include <QFontDialog>
-#include <QGuiApplication>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -13,9 +13,8 @@ namespace platform {
 
 Answer QtDialogs::confirm(QWidget* parent, const QString& caption, const QString& text)
 {
-    const auto button = QMessageBox::question(parent, caption, text,
-                                              QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel,
-                                              QMessageBox::Yes);
+    const auto button = QMessageBox::question(
+        parent, caption, text, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::Yes);
     if (button == QMessageBox::Yes)
         return Answer::Yes;
     if (button == QMessageBox::No)
@@ -43,10 +42,7 @@ void QtDialogs::scriptError(QWidget* parent, const QString& text)
 std::optional<Login> QtDialogs::login(QWidget* parent, const QString& database, const QString& user)
 {
     // A connect asks for its login under the wait cursor; the dialog itself waits for the user.
-    struct ArrowOverDialog {
-        ArrowOverDialog() { QGuiApplication::setOverrideCursor(Qt::ArrowCursor); }
-        ~ArrowOverDialog() { QGuiApplication::restoreOverrideCursor(); }
-    } arrow;
+    const ArrowCursor arrow;
     LoginDialog dialog(database, user, parent);
     if (dialog.exec() != QDialog::Accepted)
         return std::nullopt;

@@ -14,4 +14,14 @@ public:
     WaitCursor& operator=(const WaitCursor&) = delete;
 };
 
+/// Shows the arrow for its lifetime, over a box that waits for the user while a wait cursor
+/// is up, and restores the cursor before it.
+class ArrowCursor {
+public:
+    ArrowCursor() { QGuiApplication::setOverrideCursor(Qt::ArrowCursor); }
+    ~ArrowCursor() { QGuiApplication::restoreOverrideCursor(); }
+    ArrowCursor(const ArrowCursor&) = delete;
+    ArrowCursor& operator=(const ArrowCursor&) = delete;
+};
+
 } // namespace platform

@@ -81,15 +81,10 @@ void DBGrid::fitColumns()
 
 void DBGrid::showCurrentRecord()
 {
-    db::Dataset* dataset = model_->dataset();
-    if (!dataset || !dataset->isActive() || dataset->isEmpty())
-        return;
-    const auto row = static_cast<int>(dataset->recNo());
     // The data change of an opening dataset comes before the model has its rows; the model's
     // reset calls again.
-    if (row >= model_->rowCount())
-        return;
-    if (currentIndex().row() == row)
+    const int row = model_->currentRecordRow();
+    if (row < 0 || currentIndex().row() == row)
         return;
     QScopedValueRollback<bool> following(following_, true);
     const int column = std::max(0, currentIndex().column());

@@ -56,6 +56,10 @@ public:
     static QString cellText(
         std::string_view value, db::FieldClass type, std::size_t limit, bool* cut = nullptr);
 
+    /// The row of the dataset's current record, or -1 when there is none or its row is not
+    /// announced yet.
+    int currentRecordRow() const;
+
 private:
     void bindDataset(db::Dataset* dataset);
     void reset();
@@ -63,7 +67,6 @@ private:
     void catchUp();
     /// Moves the row indicator to the dataset's current record.
     void markCurrent();
-    int currentRecordRow() const;
 
     QPointer<db::DataSource> source_;
     QPointer<db::Dataset> dataset_;

@@ -363,10 +363,7 @@ void SqlEditor::onModified(int position, int type, const char*, int length)
         pendingInsertPos_ = position;
         pendingInsertLength_ = length;
     } else {
-        const auto size = static_cast<std::size_t>(length);
-        const bool keep = pending_.fits(size, history_.limit());
-        pending_.add({ position, false, keep ? textRange(position, position + length) : std::string() }, size,
-            history_.limit());
+        recordChange(position, false, length);
     }
     scheduleFlush();
 }
@@ -376,11 +373,17 @@ void SqlEditor::resolvePendingInsert()
     if (pendingInsertPos_ < 0)
         return;
     const long pos = pendingInsertPos_;
-    const auto size = static_cast<std::size_t>(pendingInsertLength_);
     pendingInsertPos_ = -1;
+    recordChange(pos, true, pendingInsertLength_);
+}
+
+void SqlEditor::recordChange(long pos, bool insert, long length)
+{
+    // The bytes are read only while the step still fits in the history.
+    const auto size = static_cast<std::size_t>(length);
     const bool keep = pending_.fits(size, history_.limit());
-    pending_.add({ pos, true, keep ? textRange(pos, pos + pendingInsertLength_) : std::string() }, size,
-        history_.limit());
+    pending_.add(
+        { pos, insert, keep ? textRange(pos, pos + length) : std::string() }, size, history_.limit());
 }
 
 std::string SqlEditor::textRange(long from, long to) const

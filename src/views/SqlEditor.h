@@ -107,6 +107,8 @@ private:
     void configure();
     void onModified(int position, int type, const char* text, int length);
     void resolvePendingInsert();
+    /// Adds an insert of, or a delete of, the length bytes at pos to the pending step.
+    void recordChange(long pos, bool insert, long length);
     std::string textRange(long from, long to) const;
     void flushEdits();
     void scheduleFlush();

@@ -46,11 +46,6 @@ QAccessibleInterface* plainEditorAccessible(const QString& className, QObject* o
     return nullptr;
 }
 
-bool isEditorSeparator(char c)
-{
-    return c == ' ' || c == '\t' || c == ',' || c == '.' || c == ':' || c == ';';
-}
-
 // A key that types one character or deletes one: such steps join into one undo step.
 bool isTypingKey(const QKeyEvent* e)
 {

@@ -4,11 +4,6 @@ namespace views {
 
 namespace {
 
-bool isWordSeparator(char c)
-{
-    return c == ' ' || c == '\t' || c == ',' || c == '.' || c == ':' || c == ';';
-}
-
 bool hasLineEnd(const std::string& bytes)
 {
     return bytes.find_first_of("\r\n") != std::string::npos;
@@ -28,7 +23,7 @@ bool joinTyping(UndoStep& last, const UndoStep& next)
     if (a.insert) {
         if (b.pos != a.pos + static_cast<long>(a.bytes.size()))
             return false;
-        if (isWordSeparator(a.bytes.back()) && !isWordSeparator(b.bytes.front()))
+        if (isEditorSeparator(a.bytes.back()) && !isEditorSeparator(b.bytes.front()))
             return false;
         a.bytes += b.bytes;
     } else if (b.pos + static_cast<long>(b.bytes.size()) == a.pos) { // Backspace

@@ -7,6 +7,13 @@
 
 namespace views {
 
+/// The editor's word separators (tab, space, ",", ".", ":", ";"): where word-wise moves and
+/// double-click selection stop, and where typing starts a new undo step.
+inline bool isEditorSeparator(char c)
+{
+    return c == ' ' || c == '\t' || c == ',' || c == '.' || c == ':' || c == ';';
+}
+
 /// One change of the text: bytes inserted at pos, or bytes removed from pos.
 struct UndoOp {
     long pos = 0;

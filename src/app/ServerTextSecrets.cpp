@@ -118,13 +118,21 @@ std::vector<Secret> uriSecrets(const std::string& text, std::size_t schemeEnd)
     return found;
 }
 
-// keyword = value pairs between blanks, a value in single quotes with backslash escapes, or a URI.
-std::vector<Secret> libpqSecrets(const std::string& text)
+// The length of the URI scheme the libpq text begins with, or 0 when it is keyword = value pairs.
+std::size_t libpqUriScheme(const std::string& text)
 {
     for (std::string_view scheme : { "postgresql://", "postgres://" }) {
         if (text.compare(0, scheme.size(), scheme) == 0)
-            return uriSecrets(text, scheme.size());
+            return scheme.size();
     }
+    return 0;
+}
+
+// keyword = value pairs between blanks, a value in single quotes with backslash escapes, or a URI.
+std::vector<Secret> libpqSecrets(const std::string& text)
+{
+    if (const std::size_t scheme = libpqUriScheme(text))
+        return uriSecrets(text, scheme);
     std::vector<Secret> found;
     const std::size_t n = text.size();
     std::size_t pos = 0;
@@ -188,7 +196,7 @@ std::string maskedServerText(SecretForm form, const std::string& text)
 {
     std::string masked = text;
     const std::vector<Secret> found = secrets(form, text);
-    const bool uri = text.compare(0, 13, "postgresql://") == 0 || text.compare(0, 11, "postgres://") == 0;
+    const bool uri = libpqUriScheme(text) > 0;
     for (auto it = found.rbegin(); it != found.rend(); ++it) {
         // libpq reads a keyword right after a quoted value without a blank between them; the
         // mask is not quoted, so a blank keeps that keyword from becoming part of it.

@@ -40,9 +40,10 @@ std::optional<std::string> QSettingsStore::read(std::string_view group, std::str
 
 void QSettingsStore::write(std::string_view group, std::string_view name, std::string_view value)
 {
+    const QString fullKey = key(group, name);
     const QString text = QString::fromUtf8(value.data(), static_cast<qsizetype>(value.size()));
-    settings_->setValue(key(group, name), text);
-    unflushed_[key(group, name)] = text;
+    settings_->setValue(fullKey, text);
+    unflushed_[fullKey] = text;
 }
 
 void QSettingsStore::flush()

@@ -164,11 +164,15 @@ ScanState SqlHighlighter::stateAtWindowEnd() const
 {
     if (window_.end <= window_.start)
         return window_.startState;
-    // The window ends at a line start; the line end before it carries the comment style
-    // exactly when a "/*" runs on past it.
-    return send(Sci::SCI_GETSTYLEAT, static_cast<unsigned long>(window_.end - 1)) == StyleComment
-        ? ScanState::Block
-        : ScanState::Normal;
+    return stateAfterStyled(window_.end);
+}
+
+ScanState SqlHighlighter::stateAfterStyled(long pos) const
+{
+    // At a line start the line end before it carries the comment style exactly when a "/*"
+    // runs on past it.
+    return send(Sci::SCI_GETSTYLEAT, static_cast<unsigned long>(pos - 1)) == StyleComment ? ScanState::Block
+                                                                                          : ScanState::Normal;
 }
 
 ScanState SqlHighlighter::stateAt(long pos)
@@ -176,9 +180,7 @@ ScanState SqlHighlighter::stateAt(long pos)
     if (window_.start <= pos && pos <= window_.end) {
         if (pos == window_.start)
             return window_.startState;
-        return send(Sci::SCI_GETSTYLEAT, static_cast<unsigned long>(pos - 1)) == StyleComment
-            ? ScanState::Block
-            : ScanState::Normal;
+        return stateAfterStyled(pos);
     }
     long from = 0;
     ScanState state = ScanState::Normal;

@@ -60,6 +60,8 @@ private:
     long lineStart(long pos) const;
     void ensureStyled(long from, long to);
     ScanState stateAtWindowEnd() const;
+    /// The state at pos inside the styled window, read from the style of the byte before it.
+    ScanState stateAfterStyled(long pos) const;
     ScanState stateAt(long pos);
     ScanState scan(long from, long to, ScanState state);
     void styleSpan(long from, long to, ScanState state);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <type_traits>
@@ -14,6 +15,13 @@ struct ChildRun {
     double peakMiB = 0;
     bool ok = false;
 };
+
+/// A variable of this process's environment, empty when unset.
+inline std::string env(const char* name)
+{
+    const char* value = std::getenv(name);
+    return value ? value : "";
+}
 
 /// "NAME=value", an entry of a child's environment.
 inline std::string envEntry(const std::string& name, const std::string& value)

@@ -4,6 +4,7 @@
 // and one move to the next record while the detail window shows 1,000 fields (PostgreSQL test
 // server), beside the same move without the window.
 #include "BenchReport.h"
+#include "ChildProcess.h"
 #include "FirstPaint.h"
 #include "db/Connection.h"
 #include "db/DataSource.h"
@@ -14,7 +15,6 @@
 #include <QApplication>
 #include <QPlainTextEdit>
 #include <cstdio>
-#include <cstdlib>
 #include <memory>
 #include <string>
 
@@ -80,11 +80,7 @@ void measureViewer(bench::Report& report)
     }
 }
 
-std::string env(const char* name)
-{
-    const char* value = std::getenv(name);
-    return value ? value : "";
-}
+using bench::env;
 
 void measureMoves(bench::Report& report)
 {

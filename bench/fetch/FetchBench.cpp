@@ -121,11 +121,7 @@ void measure(bench::Report& report, const Target& t)
     report.atMost(t.name + "-peak-memory-ratio-to-" + t.referenceName, o.peakMiB / ref.peakMiB, "", 1.0);
 }
 
-std::string env(const char* name)
-{
-    const char* v = std::getenv(name);
-    return v ? v : "";
-}
+using bench::env;
 
 const char* const kPostgresQuery = bench::kPostgresMillionRows;
 

@@ -9,15 +9,8 @@
 #include <QLineEdit>
 #include <QToolButton>
 #include <cstdio>
-#include <cstdlib>
 
 namespace bench {
-
-std::string env(const char* name)
-{
-    const char* value = std::getenv(name);
-    return value ? value : "";
-}
 
 void quietQtMessages()
 {

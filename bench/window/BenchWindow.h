@@ -66,9 +66,6 @@ private:
     std::unique_ptr<Tf_sql> window_;
 };
 
-/// A variable of the environment, empty when unset.
-std::string env(const char* name);
-
 /// Keeps Qt's remarks about the offscreen platform out of the figures; errors still show.
 void quietQtMessages();
 

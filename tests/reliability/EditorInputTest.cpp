@@ -3,7 +3,7 @@
 // Each loads whole and reads back as loaded; all but the 100 MB line also paint at their start
 // and at their far end and take a key there.
 #include "support/TempDir.h"
-#include "views/SqlEditor.h"
+#include "views/EditorFixture.h"
 #include "views/SqlScanner.h"
 
 #include <QTest>
@@ -17,21 +17,8 @@ using Sci = QsciScintillaBase;
 
 constexpr std::size_t kMegabyte = 1024 * 1024;
 
-class EditorInput : public testing::Test {
+class EditorInput : public editortest::ShownEditorTest {
 protected:
-    EditorInput()
-    {
-        editor.resize(640, 400);
-        editor.show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(&editor));
-        editor.setFocus();
-    }
-
-    long send(unsigned int message, unsigned long wParam = 0, long lParam = 0)
-    {
-        return editor.SendScintilla(message, wParam, lParam);
-    }
-    long length() { return send(Sci::SCI_GETLENGTH); }
     int styleAt(long pos)
     {
         return static_cast<int>(send(Sci::SCI_GETSTYLEAT, static_cast<unsigned long>(pos)));
@@ -59,7 +46,6 @@ protected:
         editor.viewport()->repaint();
     }
 
-    views::SqlEditor editor;
     testsupport::TempDir dir;
 };
 

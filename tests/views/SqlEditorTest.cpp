@@ -1,5 +1,6 @@
 #include "views/SqlEditor.h"
 
+#include "EditorFixture.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TempDir.h"
 #include "views/SqlHighlighter.h"
@@ -55,23 +56,9 @@ std::string referenceStyles(const std::string& text, long from, long to)
         << actual.substr(from, 40) << "] instead of [" << expected.substr(from, 40) << "]";
 }
 
-class SqlEditorTest : public ::testing::Test {
+class SqlEditorTest : public editortest::ShownEditorTest {
 protected:
-    SqlEditorTest()
-        : changes(&editor, &SqlEditor::changed)
-    {
-        editor.resize(640, 400);
-        editor.show();
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(&editor));
-        editor.setFocus();
-    }
-
-    long send(unsigned int message, unsigned long wParam = 0, long lParam = 0)
-    {
-        return editor.SendScintilla(message, wParam, lParam);
-    }
     void paint() { editor.viewport()->repaint(); }
-    long length() { return send(Sci::SCI_GETLENGTH); }
     long caret() { return send(Sci::SCI_GETCURRENTPOS); }
     std::string selected()
     {
@@ -98,8 +85,7 @@ protected:
             static_cast<int>(send(Sci::SCI_POINTYFROMPOSITION, 0, pos)) + 4 };
     }
 
-    SqlEditor editor;
-    QSignalSpy changes;
+    QSignalSpy changes { &editor, &SqlEditor::changed };
     testsupport::ScriptedDialogs dialogs;
     testsupport::TempDir dir;
 };

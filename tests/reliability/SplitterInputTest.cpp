@@ -50,11 +50,10 @@ std::size_t countOf(const std::string& statement, const std::string& terminator,
     return (size + unit - 1) / unit;
 }
 
-// `statement` + `terminator` again and again, up to at least `size` bytes; how many went in.
-std::string repeatedStatements(
-    const std::string& statement, const std::string& terminator, std::size_t size, std::size_t& count)
+// `statement` + `terminator` again and again, countOf times: up to at least `size` bytes.
+std::string repeatedStatements(const std::string& statement, const std::string& terminator, std::size_t size)
 {
-    count = countOf(statement, terminator, size);
+    const std::size_t count = countOf(statement, terminator, size);
     std::string text;
     text.reserve(count * (statement.size() + terminator.size()));
     for (std::size_t i = 0; i < count; ++i)
@@ -74,9 +73,7 @@ const InputCase kCases[] = {
         } },
     { "ATwentyMegabyteLineOfStatements",
         [] {
-            std::size_t count = 0;
-            return Script { repeatedStatements(
-                "select 'a;b' as x, \"c;d\" from t", ";", 20 * kMegabyte, count) };
+            return Script { repeatedStatements("select 'a;b' as x, \"c;d\" from t", ";", 20 * kMegabyte) };
         },
         [] {
             return Outcome { countOf("select 'a;b' as x, \"c;d\" from t", ";", 20 * kMegabyte),
@@ -109,8 +106,7 @@ const InputCase kCases[] = {
         } },
     { "AnUnclosedStringAtTheEndOfTenMegabytes",
         [] {
-            std::size_t count = 0;
-            return Script { repeatedStatements(kStatement, ";\r\n", 10 * kMegabyte, count)
+            return Script { repeatedStatements(kStatement, ";\r\n", 10 * kMegabyte)
                 + "select 'never closed" };
         },
         [] {
@@ -119,8 +115,7 @@ const InputCase kCases[] = {
         } },
     { "AnUnclosedCommentAtTheEndOfTenMegabytes",
         [] {
-            std::size_t count = 0;
-            return Script { repeatedStatements(kStatement, ";\r\n", 10 * kMegabyte, count)
+            return Script { repeatedStatements(kStatement, ";\r\n", 10 * kMegabyte)
                 + "/* never closed;\r\n" };
         },
         [] {
@@ -129,9 +124,8 @@ const InputCase kCases[] = {
         } },
     { "AnUnclosedCommentAtTheStartOfTenMegabytes",
         [] {
-            std::size_t count = 0;
             return Script { "/* never closed\r\n"
-                + repeatedStatements("select 'a;b' -- ;\r\n", ";\r\n", 10 * kMegabyte, count) };
+                + repeatedStatements("select 'a;b' -- ;\r\n", ";\r\n", 10 * kMegabyte) };
         },
         [] {
             return Outcome { 0, {}, 0, "Unclosed comments" };
@@ -152,11 +146,10 @@ const InputCase kCases[] = {
         } },
     { "AHundredCharacterTerminatorInTenMegabytes",
         [] {
-            std::size_t count = 0;
             // Runs of '#' one short of the terminator's must not end a statement.
             return Script { repeatedStatements(
                                 "select '" + kLongTerminator + "', 1 " + std::string(99, '#') + "?",
-                                kLongTerminator + "\r\n", 10 * kMegabyte, count),
+                                kLongTerminator + "\r\n", 10 * kMegabyte),
                 kLongTerminator };
         },
         [] {

@@ -26,13 +26,6 @@ std::string readAll(const std::string& path)
     return file.readAll().toStdString();
 }
 
-void writeAll(const std::string& path, const std::string& text)
-{
-    QFile file(QString::fromStdString(path));
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(text.data(), static_cast<qint64>(text.size()));
-}
-
 class DemoDataSourceTest : public apptest::MainWindowTest {
 protected:
     void SetUp() override
@@ -67,7 +60,7 @@ TEST_F(DemoDataSourceTest, IsAddedOnceBesideTheUsersOwnDataSources)
 {
     const std::string own
         = "; my own\n[Sales]\nDriver=SQLite3\nDatabase=/srv/sales.db\n\n[Stock]\nDriver=SQLite3";
-    writeAll(userFile(), own);
+    testsupport::writeFile(userFile(), own);
     runStep();
     const std::string first = readAll(userFile());
     EXPECT_EQ(first.substr(0, own.size() + 1), own + "\n") << "the user's entries stay as they were";
@@ -81,7 +74,7 @@ TEST_F(DemoDataSourceTest, IsAddedOnceBesideTheUsersOwnDataSources)
 TEST_F(DemoDataSourceTest, LeavesADataSourceOfThatNameAlone)
 {
     const std::string own = "[quarvel demo]\nDriver=PostgreSQL Unicode\nServername=db1\n";
-    writeAll(userFile(), own);
+    testsupport::writeFile(userFile(), own);
     runStep();
     EXPECT_EQ(readAll(userFile()), own);
     EXPECT_NE(readAll(database()), "<missing>") << "the database is there all the same";

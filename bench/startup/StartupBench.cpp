@@ -12,6 +12,7 @@
 // which no start sees), and the processor time of each launch until its paint, which shows the
 // work done when a busy machine blurs the times.
 #include "BenchReport.h"
+#include "BenchWindow.h"
 #include "FirstPaint.h"
 #include "app/Program.h"
 #include "app/Tf_sql.h"
@@ -157,16 +158,9 @@ double median(const std::vector<Launch>& launches, double Launch::*figure)
 
 } // namespace
 
-// Qt's own remarks about the display (no window manager under Xvfb) are not figures.
-void quiet(QtMsgType type, const QMessageLogContext&, const QString& message)
-{
-    if (type != QtDebugMsg && type != QtInfoMsg && type != QtWarningMsg)
-        std::fprintf(stderr, "%s\n", qPrintable(message));
-}
-
 int main(int argc, char* argv[])
 {
-    qInstallMessageHandler(quiet);
+    bench::quietQtMessages();
     if (argc == 4 && std::strcmp(argv[1], "child") == 0 && std::strcmp(argv[2], "main") == 0)
         return runMainChild(1, argv, QString::fromLocal8Bit(argv[3]));
     if (argc == 3 && std::strcmp(argv[1], "child") == 0 && std::strcmp(argv[2], "bare") == 0)

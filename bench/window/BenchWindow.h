@@ -66,7 +66,8 @@ private:
     std::unique_ptr<Tf_sql> window_;
 };
 
-/// Keeps Qt's remarks about the offscreen platform out of the figures; errors still show.
+/// Keeps Qt's remarks about the display (offscreen, or Xvfb without a window manager) out of the
+/// figures; errors still show.
 void quietQtMessages();
 
 } // namespace bench

@@ -33,6 +33,9 @@ constexpr qint64 kLoadStep = 4 * 1024 * 1024;
 // it: a load that keeps extending a line longer than this goes on to its end without painting
 // in between, instead of paying for all of the growing line at every step.
 constexpr long kLongLine = 1024 * 1024;
+// The bold and italic faces follow this long after the first paint: the frame and the rest of
+// the start come first, and no one types this soon (a first key brings them at once anyway).
+constexpr int kFullFacesDelayMs = 50;
 
 // The control's own accessible object counts the characters from the start of the text to the
 // caret at every update of the view, which makes each edit near the end of a large text cost
@@ -348,6 +351,10 @@ void SqlEditor::onModified(int position, int type, const char*, int length)
 {
     if (!highlighter_ || !(type & (Sci::SC_MOD_BEFOREINSERT | Sci::SC_MOD_BEFOREDELETE)))
         return;
+    // Text can show a keyword or a comment from now on; the control only takes note of the
+    // change of the styles here and makes the faces at its next paint or measure.
+    if (type & Sci::SC_MOD_BEFOREINSERT)
+        highlighter_->applyFullFaces();
     highlighter_->textAboutToChange(position);
     if (!recording_)
         return;
@@ -556,7 +563,18 @@ bool SqlEditor::viewportEvent(QEvent* e)
     if (!highlighter_)
         return QsciScintilla::viewportEvent(e);
     ActionScope scope(*this, false);
-    return QsciScintilla::viewportEvent(e);
+    const bool handled = QsciScintilla::viewportEvent(e);
+    if (e->type() == QEvent::Paint)
+        scheduleFullFaces();
+    return handled;
+}
+
+void SqlEditor::scheduleFullFaces()
+{
+    if (facesQueued_ || highlighter_->hasFullFaces())
+        return;
+    facesQueued_ = true;
+    QTimer::singleShot(kFullFacesDelayMs, this, [this] { highlighter_->applyFullFaces(); });
 }
 
 void SqlEditor::keyPressEvent(QKeyEvent* e)

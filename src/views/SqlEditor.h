@@ -122,6 +122,7 @@ private:
     void appendLoaded(std::string_view bytes);
     void updateCaretShape();
     void selectFollowingSeparators();
+    void scheduleFullFaces();
 
     SqlHighlighter* highlighter_ = nullptr;
     UndoHistory history_;
@@ -132,6 +133,7 @@ private:
     int actionDepth_ = 0;
     bool typingAction_ = false;
     bool flushQueued_ = false;
+    bool facesQueued_ = false;
     std::unique_ptr<Load> load_;
     QTimer loadTimer_;
     QString lastFile_;

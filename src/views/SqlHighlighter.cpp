@@ -40,6 +40,8 @@ SqlHighlighter::SqlHighlighter(QObject* parent)
     base_.setStyleHint(QFont::TypeWriter);
     base_.setFixedPitch(true);
     setDefaultFont(base_);
+    setFont(base_, StyleKeyword);
+    setFont(base_, StyleComment);
     setDefaultColor(defaultColor(StyleDefault));
     setDefaultPaper(defaultPaper(StyleDefault));
     setObjectName(QStringLiteral("ExtHighlighter1"));
@@ -96,9 +98,19 @@ QColor SqlHighlighter::defaultPaper(int) const
     return QApplication::palette().color(QPalette::Base);
 }
 
+void SqlHighlighter::applyFullFaces()
+{
+    if (fullFaces_)
+        return;
+    fullFaces_ = true;
+    setFont(defaultFont(StyleKeyword), StyleKeyword);
+    setFont(defaultFont(StyleComment), StyleComment);
+}
+
 void SqlHighlighter::setBaseFont(const QFont& font)
 {
     base_ = font;
+    fullFaces_ = true;
     setDefaultFont(font);
     for (int style = StyleDefault; style <= StyleComment; ++style)
         setFont(defaultFont(style), style);

@@ -35,7 +35,15 @@ public:
 
     /// The editor's font; the keyword and comment styles take it bold and italic.
     QFont baseFont() const { return base_; }
+    /// Gives every style the font, with the bold and italic faces.
     void setBaseFont(const QFont& font);
+
+    /// The keyword and comment styles start on the plain font, so that the control makes one
+    /// face only while no text can show the others (each face costs a font lookup at start).
+    /// defaultFont() answers the full faces all along.
+    bool hasFullFaces() const { return fullFaces_; }
+    /// Gives the keyword and comment styles their bold and italic faces; once.
+    void applyFullFaces();
 
     /// The text is about to change at pos: forget every state and style worked out past it.
     void textAboutToChange(long pos);
@@ -67,6 +75,7 @@ private:
     void styleSpan(long from, long to, ScanState state);
 
     QFont base_;
+    bool fullFaces_ = false;
     Window window_;
     std::vector<Checkpoint> checkpoints_; // sorted by pos
     std::vector<char> styles_;

@@ -15,6 +15,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <cstdlib>
+#include <functional>
 #include <gtest/gtest.h>
 #include <ostream>
 #include <string>
@@ -130,6 +131,8 @@ TEST_F(SqlEditorTest, StylesLookAsSpecified)
         bool italic;
         QColor colour;
     };
+    // The full look: the editor has painted, and the event loop has run after it.
+    ASSERT_TRUE(QTest::qWaitFor([this] { return editor.highlighter()->hasFullFaces(); }));
     const QColor text = QApplication::palette().color(QPalette::WindowText);
     for (const Look& look :
         { Look { StyleDefault, false, false, text }, Look { StyleKeyword, true, false, text },
@@ -147,6 +150,93 @@ TEST_F(SqlEditorTest, StylesLookAsSpecified)
     // The stored colour words of the form: 16512 brown, 16711680 blue.
     EXPECT_EQ(send(Sci::SCI_STYLEGETFORE, StyleString), 16512);
     EXPECT_EQ(send(Sci::SCI_STYLEGETFORE, StyleComment), 16711680);
+}
+
+// The faces of the keyword and comment styles as the control holds them.
+struct Faces {
+    bool keywordBold;
+    bool commentItalic;
+    bool operator==(const Faces&) const = default;
+};
+
+void PrintTo(const Faces& f, std::ostream* os)
+{
+    *os << "keyword " << (f.keywordBold ? "bold" : "plain") << ", comment "
+        << (f.commentItalic ? "italic" : "plain");
+}
+
+Faces facesOf(SqlEditor& editor)
+{
+    return { std::abs(editor.SendScintilla(Sci::SCI_STYLEGETWEIGHT, StyleKeyword)) >= QFont::Bold,
+        editor.SendScintilla(Sci::SCI_STYLEGETITALIC, StyleComment) != 0 };
+}
+
+constexpr Faces kPlain { false, false };
+constexpr Faces kFull { true, true };
+
+TEST_F(SqlEditorTest, TheBoldAndItalicFacesComeWithTheFirstText)
+{
+    const std::string path = dir.file("faces.sql");
+    testsupport::writeFile(path, "select 1 -- one\n");
+    struct Way {
+        const char* name;
+        std::function<void(SqlEditor&)> putText;
+    };
+    const Way ways[] = {
+        { "replaceWholeText", [](SqlEditor& e) { e.replaceWholeText("select 1 -- one"); } },
+        { "loadFile", [&](SqlEditor& e) { e.loadFile(QString::fromStdString(path)); } },
+        { "QsciScintilla::setText", [](SqlEditor& e) { static_cast<QsciScintilla&>(e).setText("select"); } },
+        { "QsciScintilla::insert", [](SqlEditor& e) { static_cast<QsciScintilla&>(e).insert("select"); } },
+        { "a typed key", [](SqlEditor& e) { QTest::keyClick(&e, Qt::Key_S); } },
+        { "paste",
+            [](SqlEditor& e) {
+                QApplication::clipboard()->setText("-- pasted");
+                e.paste();
+            } },
+    };
+    for (const Way& way : ways) {
+        SqlEditor fresh;
+        EXPECT_EQ(facesOf(fresh), kPlain) << way.name << ": nothing can show them yet";
+        way.putText(fresh);
+        EXPECT_GT(fresh.SendScintilla(Sci::SCI_GETLENGTH), 0) << way.name;
+        EXPECT_EQ(facesOf(fresh), kFull) << way.name;
+        EXPECT_TRUE(fresh.highlighter()->defaultFont(StyleKeyword).bold()) << way.name;
+        EXPECT_TRUE(fresh.highlighter()->defaultFont(StyleComment).italic()) << way.name;
+    }
+}
+
+// Notes the faces the control holds as each paint of the editor begins.
+class FacesAtPaint : public QObject {
+public:
+    explicit FacesAtPaint(SqlEditor& editor)
+        : editor_(editor)
+    {
+        editor.viewport()->installEventFilter(this);
+    }
+    std::vector<Faces> seen;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            seen.push_back(facesOf(editor_));
+        return false;
+    }
+
+private:
+    SqlEditor& editor_;
+};
+
+TEST_F(SqlEditorTest, TheBoldAndItalicFacesFollowTheFirstPaintOfAnEmptyEditor)
+{
+    SqlEditor fresh;
+    FacesAtPaint paints(fresh);
+    fresh.resize(300, 200);
+    fresh.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !paints.seen.empty(); }));
+    EXPECT_EQ(paints.seen.front(), kPlain) << "the first frame shows no keyword or comment";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return facesOf(fresh) == kFull; }));
+    EXPECT_EQ(fresh.SendScintilla(Sci::SCI_GETLENGTH), 0);
 }
 
 // ---- highlighting through the control

@@ -4,10 +4,10 @@
 #include "ConnectFixture.h"
 #include "odbc/ConnectionStringDialog.h"
 #include "settings/TGlobal.h"
+#include "support/TempDir.h"
 
 #include <QComboBox>
 #include <QDialog>
-#include <QFile>
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QToolButton>
@@ -27,11 +27,7 @@ protected:
     }
 
     /// The settings file as bytes, to look for what must never be there.
-    std::string settingsBytes() const
-    {
-        QFile settingsFile(file.path());
-        return settingsFile.open(QIODevice::ReadOnly) ? settingsFile.readAll().toStdString() : std::string();
-    }
+    std::string settingsBytes() const { return testsupport::readFile(file.path().toStdString()); }
 };
 
 struct DataSourceCase {

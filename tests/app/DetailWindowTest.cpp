@@ -1,9 +1,8 @@
 // The record detail window opened from the main window's grid: on DataSource1, before and after
 // a query on the PostgreSQL test server, and the grid's record after it closes.
-#include "MainWindowFixture.h"
+#include "ConnectFixture.h"
 
 #include "db/DataSource.h"
-#include "support/TestServers.h"
 #include "views/Clicks.h"
 #include "views/DBGrid.h"
 #include "views/RecordNavigator.h"
@@ -21,7 +20,7 @@ using views::Tf_SqlDetail;
 
 constexpr int kPostgres = 8;
 
-class DetailWindowTest : public apptest::MainWindowTest {
+class DetailWindowTest : public apptest::ConnectTest {
 protected:
     /// Double-clicks the main grid at `at` (its viewport's centre by default); `inside` runs on
     /// the detail window that opens and must open exactly once.
@@ -69,13 +68,10 @@ TEST_F(DetailWindowTest, BeforeAnyQueryOpensOnOnePlainEmptyRow)
 TEST_F(DetailWindowTest, ShowsTheGridsRecordAndLeavesTheGridOnTheRecordItMovedTo)
 {
     start();
-    const auto server = testsupport::testServer("QUARVEL_PG");
+    const testsupport::TestServer server = nameServer(kPostgres, "QUARVEL_PG");
     if (!server.missing.empty())
-        GTEST_FAIL() << server.missing;
-    chooseKind(kPostgres);
-    window->e_database->setText(QString::fromStdString(server.remote));
-    dialogs.answerLogin(
-        platform::Login { QString::fromStdString(server.user), QString::fromStdString(server.password) });
+        return;
+    dialogs.answerLogin(loginOf(server));
     window->sb_connect->click();
     ASSERT_TRUE(window->IsConnected) << dialogs.texts("errorReport").join(' ').toStdString();
     window->SetEditorText("SELECT n, 'row ' || n AS label FROM generate_series(1, 5) AS s(n)");

@@ -3,10 +3,7 @@
 // the string, and a connect that fails), a query and a failing command, the disconnect and the
 // exit, the password is in none of the settings file, the results log, the caption, the error
 // reports and the process's standard output and error.
-#include "app/Tf_sql.h"
-#include "settings/SettingsModule.h"
-#include "support/ScriptedDialogs.h"
-#include "support/SettingsFile.h"
+#include "app/MainWindowFixture.h"
 #include "support/TempDir.h"
 #include "support/TestServers.h"
 #include "views/SqlEditor.h"
@@ -15,11 +12,8 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
-#include <QTest>
 #include <cstdio>
 #include <fcntl.h>
-#include <gtest/gtest.h>
-#include <optional>
 #include <ostream>
 #include <string>
 #include <unistd.h>
@@ -109,7 +103,7 @@ std::string filled(std::string text, const testsupport::TestServer& server, int 
     return text;
 }
 
-class Secrets : public testing::TestWithParam<SecretPath> {
+class Secrets : public apptest::MainWindowTest, public testing::WithParamInterface<SecretPath> {
 protected:
     void SetUp() override
     {
@@ -135,46 +129,36 @@ protected:
 TEST_P(Secrets, NoPasswordInTheSettingsTheLogTheCaptionOrTheOutput)
 {
     const SecretPath& path = GetParam();
-    testsupport::SettingsFile file;
-    testsupport::ScriptedDialogs dialogs;
     CapturedOutput output;
     std::string seen; // every caption and log text on the way
 
-    {
-        settings::SettingsModule module(file.store());
-        {
-            Tf_sql window(dialogs);
-            window.show();
-            ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-            window.cb_typ->setCurrentIndex(path.kind);
-            emit window.cb_typ->activated(path.kind);
-            const std::string text = filled(path.text, server_, 1);
-            if (path.kind == 0)
-                window.cb_datasources->setCurrentIndex(
-                    window.cb_datasources->findText(QString::fromStdString(text)));
-            else
-                window.e_database->setText(QString::fromStdString(text));
-            seen += window.windowTitle().toStdString() + "\n";
+    start();
+    chooseKind(path.kind);
+    const std::string text = filled(path.text, server_, 1);
+    if (path.kind == 0)
+        window->cb_datasources->setCurrentIndex(
+            window->cb_datasources->findText(QString::fromStdString(text)));
+    else
+        window->e_database->setText(QString::fromStdString(text));
+    seen += window->windowTitle().toStdString() + "\n";
 
-            dialogs.answerLogin(platform::Login { QString::fromStdString(server_.user),
-                path.loginPassword ? QString::fromStdString(server_.password) : QString() });
-            window.m_connect->trigger();
-            EXPECT_EQ(window.IsConnected, path.connects) << window.ResultLines().join('|').toStdString();
-            seen += window.windowTitle().toStdString() + "\n";
-            if (window.IsConnected) {
-                window.PlusMemo1->setText(QStringLiteral("SELECT 1"));
-                window.m_open->trigger();
-                window.PlusMemo1->setText(QStringLiteral("SELECT * FROM no_such_table_here"));
-                window.m_execute->trigger();
-                seen += window.windowTitle().toStdString() + "\n";
-                window.m_disconnect->trigger();
-                EXPECT_FALSE(window.IsConnected);
-            }
-            seen += window.windowTitle().toStdString() + "\n";
-            seen += window.Memo1->toPlainText().toStdString() + "\n";
-        }
-        module.finish();
+    dialogs.answerLogin(platform::Login { QString::fromStdString(server_.user),
+        path.loginPassword ? QString::fromStdString(server_.password) : QString() });
+    window->m_connect->trigger();
+    EXPECT_EQ(window->IsConnected, path.connects) << window->ResultLines().join('|').toStdString();
+    seen += window->windowTitle().toStdString() + "\n";
+    if (window->IsConnected) {
+        window->PlusMemo1->setText(QStringLiteral("SELECT 1"));
+        window->m_open->trigger();
+        window->PlusMemo1->setText(QStringLiteral("SELECT * FROM no_such_table_here"));
+        window->m_execute->trigger();
+        seen += window->windowTitle().toStdString() + "\n";
+        window->m_disconnect->trigger();
+        EXPECT_FALSE(window->IsConnected);
     }
+    seen += window->windowTitle().toStdString() + "\n";
+    seen += window->Memo1->toPlainText().toStdString() + "\n";
+    finish();
     for (const QString& report : dialogs.texts("errorReport"))
         seen += report.toStdString() + "\n";
     for (const QString& box : dialogs.texts("scriptError"))

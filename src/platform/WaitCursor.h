@@ -4,24 +4,20 @@
 
 namespace platform {
 
-/// Shows the SQL-wait cursor for its lifetime and restores the cursor that was there before,
-/// on every path out of the scope, failures included.
-class WaitCursor {
+/// Shows the cursor Shape for its lifetime and restores the cursor that was there before, on
+/// every path out of the scope, failures included.
+template <Qt::CursorShape Shape> class OverrideCursor {
 public:
-    WaitCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QGuiApplication::restoreOverrideCursor(); }
-    WaitCursor(const WaitCursor&) = delete;
-    WaitCursor& operator=(const WaitCursor&) = delete;
+    OverrideCursor() { QGuiApplication::setOverrideCursor(Shape); }
+    ~OverrideCursor() { QGuiApplication::restoreOverrideCursor(); }
+    OverrideCursor(const OverrideCursor&) = delete;
+    OverrideCursor& operator=(const OverrideCursor&) = delete;
 };
 
-/// Shows the arrow for its lifetime, over a box that waits for the user while a wait cursor
-/// is up, and restores the cursor before it.
-class ArrowCursor {
-public:
-    ArrowCursor() { QGuiApplication::setOverrideCursor(Qt::ArrowCursor); }
-    ~ArrowCursor() { QGuiApplication::restoreOverrideCursor(); }
-    ArrowCursor(const ArrowCursor&) = delete;
-    ArrowCursor& operator=(const ArrowCursor&) = delete;
-};
+/// The SQL-wait cursor over work that makes the user wait.
+using WaitCursor = OverrideCursor<Qt::WaitCursor>;
+
+/// The arrow over a box that waits for the user while a wait cursor is up.
+using ArrowCursor = OverrideCursor<Qt::ArrowCursor>;
 
 } // namespace platform

@@ -2,6 +2,7 @@
 
 #include "help/AboutInfo.h"
 #include "help/LinkLabel.h"
+#include "platform/DesignedFont.h"
 #include "platform/Dialogs.h"
 
 #include <QFrame>
@@ -44,10 +45,7 @@ Tf_about::Tf_about(QWidget* owner, platform::Dialogs& dialogs, const AboutInfo& 
 {
     setObjectName(QStringLiteral("f_about"));
     setWindowTitle(QStringLiteral("About"));
-    QFont font(QStringLiteral("MS Sans Serif"));
-    font.setPointSize(8);
-    font.setStyleHint(QFont::SansSerif);
-    setFont(font);
+    setFont(platform::designedFont());
     setFixedSize(370, 144);
 
     Bevel1 = new QFrame(this);

@@ -2,9 +2,9 @@
 
 #include "db/DataSource.h"
 #include "db/Dataset.h"
+#include "platform/DesignedFont.h"
 #include "platform/Error.h"
 #include "platform/ErrorReport.h"
-#include "views/DesignedFont.h"
 #include "views/ResultModel.h"
 
 #include <QApplication>
@@ -30,7 +30,7 @@ DBGrid::DBGrid(platform::Dialogs& dialogs, QWidget* parent)
     // Rows of one line each, sized once rather than measured per row.
     verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 4);
-    horizontalHeader()->setFont(designedFont());
+    horizontalHeader()->setFont(platform::designedFont());
     horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
     horizontalHeader()->setHighlightSections(false);
     connect(selectionModel(), &QItemSelectionModel::currentRowChanged, this,

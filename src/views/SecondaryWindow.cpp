@@ -1,6 +1,6 @@
 #include "views/SecondaryWindow.h"
 
-#include "views/DesignedFont.h"
+#include "platform/DesignedFont.h"
 
 #include <QStatusBar>
 #include <QVBoxLayout>
@@ -17,7 +17,7 @@ SecondaryWindow::SecondaryWindow(
 {
     setObjectName(objectName);
     setWindowTitle(caption);
-    setFont(designedFont());
+    setFont(platform::designedFont());
     body_->setContentsMargins(0, 0, 0, 0);
     body_->setSpacing(0);
     place();

@@ -1,6 +1,6 @@
-#include "views/DesignedFont.h"
+#include "platform/DesignedFont.h"
 
-namespace views {
+namespace platform {
 
 QFont designedFont()
 {
@@ -10,4 +10,4 @@ QFont designedFont()
     return font;
 }
 
-} // namespace views
+} // namespace platform

@@ -76,22 +76,16 @@ void checkOdbc(const std::string& text)
     check(shown.has_value(), "the masked ODBC text does not parse");
     for (const odbc::Attribute& pair : *shown)
         check(!isPasswordKey(pair.key) || emptyPassword(pair), "the masked ODBC text shows a password");
-    odbc::Attributes shownPairs = *shown;
-    std::erase_if(shownPairs,
-        [](const odbc::Attribute& pair) { return isPasswordKey(pair.key) && pair.value.empty(); });
-    odbc::Attributes expected = masked;
-    // Where the original had "PWD=" with nothing after it, the mask may stand.
-    odbc::Attributes shownWithoutExtraMasks;
-    std::size_t e = 0;
-    for (const odbc::Attribute& pair : shownPairs) {
-        if (e < expected.size() && pair == expected[e]) {
-            shownWithoutExtraMasks.push_back(pair);
-            ++e;
-        } else {
+    // The masked pairs in order; between them only empty passwords, or the mask where the
+    // original had "PWD=" with nothing after it.
+    std::size_t matched = 0;
+    for (const odbc::Attribute& pair : *shown) {
+        if (matched < masked.size() && pair == masked[matched])
+            ++matched;
+        else
             check(emptyPassword(pair), "the masked ODBC text lost or changed another pair");
-        }
     }
-    check(shownWithoutExtraMasks == expected, "the masked ODBC text lost a pair");
+    check(matched == masked.size(), "the masked ODBC text lost a pair");
 }
 
 // The options libpq reads from a text, those that are set; nothing when it refuses the text.

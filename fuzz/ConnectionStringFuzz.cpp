@@ -15,8 +15,6 @@
 #include "ParsedConnectionString.h"
 
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <optional>
 #include <string>
 

@@ -17,8 +17,6 @@
 #include "ParsedConnectionString.h"
 
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <map>
 #include <optional>
 #include <string>
@@ -28,7 +26,6 @@ const char* const fuzzing::kTarget = "server-text";
 namespace {
 
 using fuzzing::check;
-using fuzzing::fail;
 using fuzzing::parsedConnectionString;
 
 bool isPasswordKey(const std::string& key)

@@ -13,8 +13,6 @@
 #include "Invariant.h"
 
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -25,7 +23,6 @@ const char* const fuzzing::kTarget = "splitter";
 namespace {
 
 using fuzzing::check;
-using fuzzing::fail;
 
 bool trimmedByte(char c)
 {

@@ -4,10 +4,11 @@
 // engine draws them (default size fitted into the box, transparent ground).
 //
 //   quarvel_iconbake OUTPUT.cpp --sizes 16,32 RESOURCE=FILE ... [--sizes 16,48 RESOURCE=FILE ...]
+#include "SvgDrawing.h"
+
 #include <QFile>
 #include <QGuiApplication>
 #include <QImage>
-#include <QPainter>
 #include <QSvgRenderer>
 #include <QTextStream>
 #include <cstdio>
@@ -67,11 +68,7 @@ int main(int argc, char* argv[])
         const QSize defaultSize = renderer.defaultSize();
         for (const int size : entry.sizes) {
             const QSize actual = defaultSize.scaled(size, size, Qt::KeepAspectRatio);
-            QImage image(actual, QImage::Format_ARGB32_Premultiplied);
-            image.fill(0x00000000);
-            QPainter painter(&image);
-            renderer.render(&painter);
-            painter.end();
+            const QImage image = icons::drawnSvg(renderer, actual);
             out << "const quint32 pixels" << count << "[] = {";
             for (int y = 0; y < image.height(); ++y) {
                 const auto* line = reinterpret_cast<const quint32*>(image.constScanLine(y));

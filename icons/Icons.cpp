@@ -1,6 +1,7 @@
 #include "Icons.h"
 
 #include "BakedIcons.h"
+#include "SvgDrawing.h"
 
 #include <QApplication>
 #include <QIconEngine>
@@ -67,12 +68,7 @@ public:
             pixmap = QPixmap::fromImage(bakedImage(*image));
         } else {
             QSvgRenderer renderer(resource_);
-            QImage drawn(actual, QImage::Format_ARGB32_Premultiplied);
-            drawn.fill(0x00000000);
-            QPainter painter(&drawn);
-            renderer.render(&painter);
-            painter.end();
-            pixmap = QPixmap::fromImage(drawn);
+            pixmap = QPixmap::fromImage(drawnSvg(renderer, actual));
         }
         if (mode != QIcon::Normal && qobject_cast<QApplication*>(QCoreApplication::instance())) {
             QStyleOption option(0);

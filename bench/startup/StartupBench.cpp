@@ -69,25 +69,16 @@ int runMainChild(int argc, char* argv[], const QString& settingsFile)
     return 0;
 }
 
-int runBareChild(int argc, char* argv[])
+// A bare window of the main window's size; withText: with one line of text in the
+// application's font, as Qt gives it.
+int runBareChild(int argc, char* argv[], bool withText)
 {
     QApplication app(argc, argv);
     QMainWindow window;
     window.resize(708, 479);
     window.setWindowTitle(platform::kApplicationTitle);
-    bench::showUntilPainted(window);
-    reportPainted();
-    return 0;
-}
-
-// The bare window with one line of text in the application's font, as Qt gives it.
-int runTextChild(int argc, char* argv[])
-{
-    QApplication app(argc, argv);
-    QMainWindow window;
-    window.resize(708, 479);
-    window.setWindowTitle(platform::kApplicationTitle);
-    window.setCentralWidget(new QLabel(QStringLiteral("Quarvel"), &window));
+    if (withText)
+        window.setCentralWidget(new QLabel(QStringLiteral("Quarvel"), &window));
     bench::showUntilPainted(window);
     reportPainted();
     return 0;
@@ -164,9 +155,9 @@ int main(int argc, char* argv[])
     if (argc == 4 && std::strcmp(argv[1], "child") == 0 && std::strcmp(argv[2], "main") == 0)
         return runMainChild(1, argv, QString::fromLocal8Bit(argv[3]));
     if (argc == 3 && std::strcmp(argv[1], "child") == 0 && std::strcmp(argv[2], "bare") == 0)
-        return runBareChild(1, argv);
+        return runBareChild(1, argv, false);
     if (argc == 3 && std::strcmp(argv[1], "child") == 0 && std::strcmp(argv[2], "text") == 0)
-        return runTextChild(1, argv);
+        return runBareChild(1, argv, true);
 
     QApplication app(argc, argv);
     QTemporaryDir dir;

@@ -229,7 +229,9 @@ TEST_P(ConnectFaults, AServerThatNeverAnswersFailsWithinTheConnectTimeout)
     Clock::duration took {};
     const std::string message = failure(faultPorts().silent.port(), took);
     EXPECT_LT(took, kBound) << message;
-    EXPECT_GE(took, std::chrono::milliseconds(kTimeoutSeconds * 1000 - 100))
+    // The clients count the timeout in whole seconds of the clock (libpq: time()), so it can
+    // end up to a second early; a refusal would have come at once.
+    EXPECT_GE(took, std::chrono::milliseconds((kTimeoutSeconds - 1) * 1000 - 100))
         << "failed before the timeout: " << message;
     EXPECT_NE(message.find(GetParam().silentText), std::string::npos) << message;
     expectAConnectThatWorks();

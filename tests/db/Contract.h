@@ -45,8 +45,6 @@ struct Backend {
     const char* envPrefix; ///< the test server's variables (testsupport::testServer)
     const Dialect* dialect;
     const char* clientPackage; ///< the Debian package named when the client is missing
-    /// The client reports the server's own transaction state, so a script's own BEGIN counts.
-    bool serverTransactionState;
     /// A remote name that reaches the given loopback port (nullptr: the backend has no such form).
     std::string (*remoteAtPort)(int port);
 };

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <functional>
 #include <optional>
 #include <unistd.h>
 
@@ -26,14 +27,14 @@ std::string firebirdAtPort(int port)
 // One line per backend configuration.
 // clang-format off
 const Backend kBackends[] = {
-    {"PostgreSQL", db::ServerType::PostgreSql, "QUARVEL_PG", &kPostgres, "libpq5", true, hostPortQuarvel},
-    {"MariaDB", db::ServerType::MySql, "QUARVEL_MYSQL", &kMySql, "libmariadb3", true, hostPortQuarvel},
-    {"Firebird", db::ServerType::Firebird, "QUARVEL_FB", &kFirebird, "libfbclient2", true, firebirdAtPort},
-    {"Interbase", db::ServerType::Interbase, "QUARVEL_FB", &kFirebird, "libfbclient2", true, firebirdAtPort},
-    {"SqliteViaOdbc", db::ServerType::Odbc, "QUARVEL_ODBC_SQLITE", &kSqlite, "unixodbc", false, nullptr},
-    {"PostgreSQLViaOdbc", db::ServerType::Odbc, "QUARVEL_ODBC_PG", &kPostgres, "unixodbc", false, nullptr},
-    {"MariaDBViaOdbc", db::ServerType::Odbc, "QUARVEL_ODBC_MYSQL", &kMySql, "unixodbc", false, nullptr},
-    {"ConnectionString", db::ServerType::Ado, "QUARVEL_ODBC_STRING", &kPostgres, "unixodbc", false,
+    {"PostgreSQL", db::ServerType::PostgreSql, "QUARVEL_PG", &kPostgres, "libpq5", hostPortQuarvel},
+    {"MariaDB", db::ServerType::MySql, "QUARVEL_MYSQL", &kMySql, "libmariadb3", hostPortQuarvel},
+    {"Firebird", db::ServerType::Firebird, "QUARVEL_FB", &kFirebird, "libfbclient2", firebirdAtPort},
+    {"Interbase", db::ServerType::Interbase, "QUARVEL_FB", &kFirebird, "libfbclient2", firebirdAtPort},
+    {"SqliteViaOdbc", db::ServerType::Odbc, "QUARVEL_ODBC_SQLITE", &kSqlite, "unixodbc", nullptr},
+    {"PostgreSQLViaOdbc", db::ServerType::Odbc, "QUARVEL_ODBC_PG", &kPostgres, "unixodbc", nullptr},
+    {"MariaDBViaOdbc", db::ServerType::Odbc, "QUARVEL_ODBC_MYSQL", &kMySql, "unixodbc", nullptr},
+    {"ConnectionString", db::ServerType::Ado, "QUARVEL_ODBC_STRING", &kPostgres, "unixodbc",
      [](int port) {
          return "DRIVER={PostgreSQL Unicode};Servername=127.0.0.1;Port=" + std::to_string(port) + ";Database=quarvel";
      }},
@@ -331,19 +332,40 @@ TEST_P(ContractTest, TransactionsAsSeenFromASecondConnection)
 
 TEST_P(ContractTest, AScriptsOwnTransactionIsReportedAndCommits)
 {
-    if (!backend().serverTransactionState)
-        GTEST_SKIP() << "this client cannot tell the server's transaction state";
     auto a = connect();
     auto b = connect();
     const std::string t = createKeyed(*a, "owntx");
 
-    execute(*a, dialect().beginText);
-    EXPECT_TRUE(a->inTransaction());
-    execute(*a, "INSERT INTO " + t + " VALUES (1, 'one')");
-    EXPECT_EQ(count(*b, t), "0");
-    a->commit();
+    // Ended by the tool and by the script's own statement, committed and rolled back.
+    struct Ending {
+        const char* name;
+        std::function<void()> end;
+        bool kept;
+    };
+    const Ending endings[] = {
+        { "the tool's commit", [&] { a->commit(); }, true },
+        { "the tool's roll back", [&] { a->rollback(); }, false },
+        { "COMMIT run as a statement", [&] { execute(*a, "COMMIT"); }, true },
+        { "ROLLBACK run as a statement", [&] { execute(*a, "rollback"); }, false },
+    };
+    int rows = 0;
+    for (const Ending& ending : endings) {
+        SCOPED_TRACE(ending.name);
+        execute(*a, dialect().beginText);
+        EXPECT_TRUE(a->inTransaction());
+        execute(*a, "INSERT INTO " + t + " VALUES (" + std::to_string(++rows + 100) + ", 'one')");
+        EXPECT_TRUE(a->inTransaction());
+        EXPECT_EQ(count(*b, t), std::to_string(rows - 1));
+        ending.end();
+        EXPECT_FALSE(a->inTransaction());
+        if (!ending.kept)
+            --rows;
+        EXPECT_EQ(count(*b, t), std::to_string(rows));
+    }
+    // What follows runs in autocommit mode again.
+    execute(*a, "INSERT INTO " + t + " VALUES (1, 'after')");
     EXPECT_FALSE(a->inTransaction());
-    EXPECT_EQ(count(*b, t), "1");
+    EXPECT_EQ(count(*b, t), std::to_string(rows + 1));
 }
 
 TEST_P(ContractTest, ServerErrorCarriesTheServersFullMessage)

@@ -24,12 +24,11 @@ struct Engine {
     const char* name;
     db::ServerType type;
     const char* envPrefix;
-    /// The connection reports the server's own transaction state, so a script's own BEGIN
-    /// counts as an open transaction.
-    bool serverTransactionState;
     /// The connection-string kind: COMMIT in a script and the roll back after a failure are
     /// asked of the connection without checking for an open transaction first.
     bool asksWithoutChecking = false;
+    /// The connection string names the data source of envPrefix (DSN=...).
+    bool dataSourceString = false;
 };
 
 inline void PrintTo(const Engine& engine, std::ostream* out)
@@ -38,10 +37,14 @@ inline void PrintTo(const Engine& engine, std::ostream* out)
 }
 
 inline const Engine kEngines[] = {
-    { "PostgreSQL", db::ServerType::PostgreSql, "QUARVEL_PG", true },
-    { "MariaDB", db::ServerType::MySql, "QUARVEL_MYSQL", true },
-    { "SqliteViaOdbc", db::ServerType::Odbc, "QUARVEL_ODBC_SQLITE", false },
-    { "ConnectionString", db::ServerType::Ado, "QUARVEL_ODBC_STRING", false, true },
+    { "PostgreSQL", db::ServerType::PostgreSql, "QUARVEL_PG" },
+    { "MariaDB", db::ServerType::MySql, "QUARVEL_MYSQL" },
+    { "SqliteViaOdbc", db::ServerType::Odbc, "QUARVEL_ODBC_SQLITE" },
+    { "PostgreSQLViaOdbc", db::ServerType::Odbc, "QUARVEL_ODBC_PG" },
+    { "MariaDBViaOdbc", db::ServerType::Odbc, "QUARVEL_ODBC_MYSQL" },
+    { "ConnectionString", db::ServerType::Ado, "QUARVEL_ODBC_STRING", true },
+    { "SqliteConnectionString", db::ServerType::Ado, "QUARVEL_ODBC_SQLITE", true, true },
+    { "MariaDBConnectionString", db::ServerType::Ado, "QUARVEL_ODBC_MYSQL", true, true },
 };
 
 /// Records each call as one event: "page Grid", "wait", "log <line>", "repaint",
@@ -142,6 +145,8 @@ public:
         server_ = testsupport::testServer(engine_.envPrefix);
         if (!server_.missing.empty())
             return server_.missing;
+        if (engine_.dataSourceString)
+            server_.remote = "DSN=" + server_.remote;
         connection = connect();
         dataset = std::make_unique<db::Dataset>(*connection);
         target = std::make_unique<RecordingTarget>(*connection, *dataset);

@@ -47,9 +47,10 @@ struct ScriptCase {
     bool contAfterErr = true;
     bool sql2log = false;
     std::string terminator = ";";
-    bool needsServerTransactionState = false;
     /// COMMIT or the roll back after a failure is done only when a transaction is open.
     bool needsCheckedCommitAndRollBack = false;
+    /// The engines (their names start so) whose SQL does not take the script as written.
+    const char* notOn = nullptr;
     std::vector<int> rows = {}; // committed afterwards
     std::vector<std::string> log = {}; // "$T" is the table, "*" a server's message
     std::vector<std::string> calls = {}; // the tool's transaction calls
@@ -77,7 +78,6 @@ const ScriptCase kScriptCases[] = {
         .name = "AutoCommitOffToolCommitsAndRollsBackTheScriptsTransactions",
         .script = "BEGIN;\nINSERT INTO $T VALUES (1);\n  commit  ;\nBEGIN;\nINSERT INTO $T VALUES (2);\n"
                   "Rollback;\nINSERT INTO $T VALUES (3)",
-        .needsServerTransactionState = true,
         .rows = { 1, 3 },
         .log = { "Ok", "Ok", "Ok", "Ok", "Ok", "Ok", "Ok" },
         .calls = { "commit", "rollback" },
@@ -91,9 +91,17 @@ const ScriptCase kScriptCases[] = {
         .calls = {},
     },
     {
+        .name = "AutoCommitOnTrailingCommitFindsNothingOpenAndIsOk",
+        .script = "INSERT INTO $T VALUES (1);\nCOMMIT",
+        .autoCommit = true,
+        .needsCheckedCommitAndRollBack = true,
+        .rows = { 1 },
+        .log = { "Ok", "Ok" },
+        .calls = { "start", "commit" },
+    },
+    {
         .name = "ScriptsOwnBeginAndCommitKeepTheRows",
         .script = "BEGIN;\nINSERT INTO $T VALUES (1);\nINSERT INTO $T VALUES (2);\nCOMMIT",
-        .needsServerTransactionState = true,
         .rows = { 1, 2 },
         .log = { "Ok", "Ok", "Ok", "Ok" },
         .calls = { "commit" },
@@ -102,7 +110,7 @@ const ScriptCase kScriptCases[] = {
         .name = "ScriptsOwnBeginUnderAutoCommitIsCommittedAtOnce",
         .script = "BEGIN;\nINSERT INTO $T VALUES (1);\nROLLBACK",
         .autoCommit = true,
-        .needsServerTransactionState = true,
+        .notOn = "Sqlite", // SQLite refuses a BEGIN inside the tool's transaction
         .rows = { 1 },
         .log = { "Ok", "Ok", "Ok" },
         .calls = { "start", "commit", "start", "commit" },
@@ -110,7 +118,7 @@ const ScriptCase kScriptCases[] = {
     {
         .name = "CommitWorkIsSentToTheServer",
         .script = "BEGIN;\nINSERT INTO $T VALUES (1);\nCOMMIT WORK",
-        .needsServerTransactionState = true,
+        .notOn = "Sqlite", // SQLite has no COMMIT WORK
         .rows = { 1 },
         .log = { "Ok", "Ok", "Ok" },
         .calls = {},
@@ -129,7 +137,6 @@ const ScriptCase kScriptCases[] = {
     {
         .name = "FailureInsideTheScriptsTransactionRollsItBack",
         .script = "BEGIN;\nINSERT INTO $T VALUES (1);\nINSERT INTO $T VALUES (1);\nINSERT INTO $T VALUES (2)",
-        .needsServerTransactionState = true,
         .rows = { 2 },
         .log = { "Ok", "Ok", kAny, "Ok" },
         .calls = { "rollback" },
@@ -243,8 +250,8 @@ std::vector<std::tuple<Engine, ScriptCase>> scriptRuns()
     std::vector<std::tuple<Engine, ScriptCase>> runs;
     for (const Engine& engine : kEngines)
         for (const ScriptCase& c : kScriptCases)
-            if ((engine.serverTransactionState || !c.needsServerTransactionState)
-                && (!engine.asksWithoutChecking || !c.needsCheckedCommitAndRollBack))
+            if ((!engine.asksWithoutChecking || !c.needsCheckedCommitAndRollBack)
+                && (!c.notOn || !std::string(engine.name).starts_with(c.notOn)))
                 runs.emplace_back(engine, c);
     return runs;
 }
@@ -404,8 +411,8 @@ INSTANTIATE_TEST_SUITE_P(Engines, Run, ::testing::ValuesIn(kEngines),
 // "Ok" and a failed statement follows "Continue after error" as on every other kind.
 TEST(ConnectionStringRun, CommitWithoutATransactionIsOkAndTheScriptGoesOn)
 {
-    runtest::ServerFixture server(kEngines[3]);
-    ASSERT_TRUE(kEngines[3].asksWithoutChecking);
+    runtest::ServerFixture server(kEngines[5]);
+    ASSERT_TRUE(kEngines[5].asksWithoutChecking);
     if (const std::string missing = server.open(); !missing.empty())
         GTEST_FAIL() << missing;
     Bench b;
@@ -424,7 +431,7 @@ TEST(ConnectionStringRun, CommitWithoutATransactionIsOkAndTheScriptGoesOn)
 
 TEST(ConnectionStringRun, AFailedStatementIsRolledBackAndTheScriptGoesOn)
 {
-    runtest::ServerFixture server(kEngines[3]);
+    runtest::ServerFixture server(kEngines[5]);
     if (const std::string missing = server.open(); !missing.empty())
         GTEST_FAIL() << missing;
     Bench b;

@@ -37,12 +37,12 @@ const char* const kMariaDbEndText = "Connection was killed";
 
 // clang-format off
 const Ending kEndings[] = {
-    {"PostgreSQL", {"PostgreSQL", db::ServerType::PostgreSql, "QUARVEL_PG", true}, kPgEnd, kPgEndText},
-    {"MariaDB", {"MariaDB", db::ServerType::MySql, "QUARVEL_MYSQL", true}, kMariaDbEnd, kMariaDbEndText},
-    {"PostgreSQLViaOdbc", {"PostgreSQLViaOdbc", db::ServerType::Odbc, "QUARVEL_ODBC_PG", false}, kPgEnd, kPgEndText},
-    {"MariaDBViaOdbc", {"MariaDBViaOdbc", db::ServerType::Odbc, "QUARVEL_ODBC_MYSQL", false}, kMariaDbEnd,
+    {"PostgreSQL", {"PostgreSQL", db::ServerType::PostgreSql, "QUARVEL_PG"}, kPgEnd, kPgEndText},
+    {"MariaDB", {"MariaDB", db::ServerType::MySql, "QUARVEL_MYSQL"}, kMariaDbEnd, kMariaDbEndText},
+    {"PostgreSQLViaOdbc", {"PostgreSQLViaOdbc", db::ServerType::Odbc, "QUARVEL_ODBC_PG"}, kPgEnd, kPgEndText},
+    {"MariaDBViaOdbc", {"MariaDBViaOdbc", db::ServerType::Odbc, "QUARVEL_ODBC_MYSQL"}, kMariaDbEnd,
      kMariaDbEndText},
-    {"ConnectionString", {"ConnectionString", db::ServerType::Ado, "QUARVEL_ODBC_STRING", false}, kPgEnd, kPgEndText},
+    {"ConnectionString", {"ConnectionString", db::ServerType::Ado, "QUARVEL_ODBC_STRING", true}, kPgEnd, kPgEndText},
 };
 // clang-format on
 

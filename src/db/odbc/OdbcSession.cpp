@@ -3,6 +3,7 @@
 #include "db/SessionSupport.h"
 #include "db/odbc/OdbcCursor.h"
 #include "db/odbc/OdbcTargets.h"
+#include "db/odbc/ScriptTransaction.h"
 #include "odbc/ConnectionString.h"
 #include "odbc/OdbcError.h"
 #include "odbc/OdbcHandles.h"
@@ -80,10 +81,17 @@ public:
         endCursor();
         if (!dbc_.isConnected())
             return;
-        if (inTransaction_) {
-            inTransaction_ = false;
+        if (toolTransaction_) {
+            toolTransaction_ = false;
             api_->SQLEndTran(SQL_HANDLE_DBC, dbc_.handle(), SQL_ROLLBACK);
+        } else if (scriptTransaction_) {
+            try {
+                execute("ROLLBACK");
+            } catch (const Error&) {
+                // Disconnecting ends the server's transaction as well.
+            }
         }
+        scriptTransaction_ = false;
         try {
             dbc_.disconnect();
         } catch (const odbc::Error& error) {
@@ -91,16 +99,18 @@ public:
         }
     }
 
-    // ODBC cannot tell a transaction that a script's own statements opened: the tool's own.
-    bool inTransaction() override { return inTransaction_; }
+    // ODBC cannot ask the server whether a transaction is open: the tool's own (the driver in
+    // manual-commit mode), or one that a statement opened while the driver was in autocommit
+    // mode, recognised by its text once it has run (ScriptTransaction.h).
+    bool inTransaction() override { return toolTransaction_ || scriptTransaction_; }
 
     void startTransaction() override
     {
         requireConnected();
-        if (inTransaction_)
+        if (inTransaction())
             throw Error(Connection::kTransactionActive);
         setAutocommit(false);
-        inTransaction_ = true;
+        toolTransaction_ = true;
     }
 
     void commit() override { endTransaction(SQL_COMMIT); }
@@ -109,6 +119,7 @@ public:
     std::unique_ptr<Cursor> query(const std::string& sql) override
     {
         SQLHSTMT stmt = run(sql);
+        noteTransactionEffect(sql);
         // The first result that has columns is the query's; counts of statements before it
         // are passed over.
         SQLSMALLINT columns = 0;
@@ -143,6 +154,7 @@ public:
                 failStatement(stmt, "SQLMoreResults", rc);
         }
         api_->SQLFreeHandle(SQL_HANDLE_STMT, stmt);
+        noteTransactionEffect(sql);
     }
 
     std::string serverVersionText() override
@@ -238,10 +250,16 @@ private:
             dbc_.fail("SQLSetConnectAttr", rc);
     }
 
+    // The tool's transaction ends through the driver; one that a statement opened in
+    // autocommit mode ends with the statement that the server knows for it.
     void endTransaction(SQLSMALLINT completion)
     {
         requireConnected();
-        if (!inTransaction_)
+        if (scriptTransaction_ && !toolTransaction_) {
+            execute(completion == SQL_COMMIT ? "COMMIT" : "ROLLBACK");
+            return;
+        }
+        if (!toolTransaction_)
             throw Error(Connection::kNoTransaction);
         const SQLRETURN rc = api_->SQLEndTran(SQL_HANDLE_DBC, dbc_.handle(), completion);
         bool lost = false;
@@ -253,10 +271,33 @@ private:
                 throw Error(odbc::failureText(*api_, SQL_HANDLE_DBC, dbc_.handle(), "SQLEndTran", rc));
             lost = true;
         }
-        inTransaction_ = false;
+        toolTransaction_ = false;
+        scriptTransaction_ = false;
         // On a lost connection there is no mode left to set; the next statement says so.
         if (!lost)
             setAutocommit(true);
+    }
+
+    // After a statement that ran: one that opened a transaction in autocommit mode makes it
+    // the session's; one that ended a transaction ends the tool's as well, whose driver would
+    // otherwise go on in manual-commit mode and open the next one unseen.
+    void noteTransactionEffect(const std::string& sql)
+    {
+        switch (transactionEffect(sql)) {
+        case TransactionEffect::Begins:
+            if (!toolTransaction_)
+                scriptTransaction_ = true;
+            break;
+        case TransactionEffect::Ends:
+            scriptTransaction_ = false;
+            if (toolTransaction_) {
+                toolTransaction_ = false;
+                setAutocommit(true);
+            }
+            break;
+        case TransactionEffect::None:
+            break;
+        }
     }
 
     // Whether the last failure on the connection says that the connection itself is gone
@@ -275,7 +316,8 @@ private:
     odbc::Environment env_;
     odbc::DbcHandle dbc_;
     StatementContext context_;
-    bool inTransaction_ = false;
+    bool toolTransaction_ = false;
+    bool scriptTransaction_ = false;
 };
 
 } // namespace

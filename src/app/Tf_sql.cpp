@@ -46,6 +46,7 @@ Tf_sql::Tf_sql(platform::Dialogs& dialogs, QWidget* parent)
     buildLayout();
     buildConnections();
     buildRunComponents();
+    buildResultViews();
     connectHandlers();
 
     // Inactive until FormCreate opens it.

@@ -153,6 +153,11 @@ public:
     void Help1Click();
     void About2Click();
     void DBGrid1DblClick();
+    /// The one place where a failure to read the shown result is reported (a fetch while the
+    /// grid scrolls or a navigator moves, a refresh): its message into the results log, then
+    /// the application's error report. Both datasets' fetchFailed come here, queued, so the
+    /// box opens once the view that fetched is done.
+    void DatasetFetchFailed(const std::string& Message);
 
     // Layout.
     QWidget* Panel1;
@@ -248,6 +253,8 @@ private:
     void buildConnections();
     /// DataSource1 with the grid and navigator on it, the history actions and their update.
     void buildRunComponents();
+    /// What the window does for the result views: the datasets' failures to read.
+    void buildResultViews();
     void ActionList1Update();
     /// Runs a command of the execution layer with a runner on this window.
     template <class Run> void runGuarded(Run run);

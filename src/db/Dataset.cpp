@@ -4,6 +4,7 @@
 #include "db/Session.h"
 
 #include <algorithm>
+#include <exception>
 
 namespace db {
 
@@ -40,6 +41,8 @@ Connection& Dataset::connection() const
 
 void Dataset::runQuery()
 {
+    incomplete_ = false;
+    fetchError_.clear();
     cursor_ = connection().session().query(sql_);
     fields_ = cursor_->fields();
     rows_.reset(fields_.size());
@@ -78,6 +81,8 @@ void Dataset::close()
     cursor_.reset();
     fields_.clear();
     rows_.reset(0);
+    incomplete_ = false;
+    fetchError_.clear();
     const bool wasActive = active_;
     active_ = false;
     recNo_ = 0;
@@ -91,19 +96,40 @@ std::size_t Dataset::fetchMore(std::size_t maxRows)
     if (!cursor_ || maxRows == 0)
         return 0;
     const std::size_t before = rows_.rows();
+    std::string failure;
     try {
         if (!cursor_->fetch(rows_, maxRows))
             cursor_.reset();
-    } catch (...) {
-        cursor_.reset();
-        if (rows_.rows() > before)
-            emit rowsFetched(before, rows_.rows() - 1);
-        throw;
+    } catch (const std::exception& e) {
+        // Whatever stops the rest from being read (the server, the session, memory) leaves the
+        // rows that came; a row the backend had begun is not counted.
+        failure = e.what();
+        if (failure.empty())
+            failure = "The rest of the result could not be read";
     }
     const std::size_t after = rows_.rows();
     if (after > before)
         emit rowsFetched(before, after - 1);
+    if (!failure.empty()) {
+        cut(failure);
+        emit fetchFailed(failure);
+    }
     return after - before;
+}
+
+void Dataset::cut(std::string error)
+{
+    cursor_.reset();
+    incomplete_ = true;
+    fetchError_ = std::move(error);
+    emit cutOff();
+}
+
+void Dataset::stopFetching()
+{
+    if (!active_ || !cursor_)
+        return;
+    cut({});
 }
 
 void Dataset::fetchAll()
@@ -185,9 +211,10 @@ void Dataset::refresh()
     cursor_.reset();
     try {
         runQuery();
-    } catch (...) {
+    } catch (const std::exception& e) {
         close();
-        throw;
+        emit fetchFailed(e.what());
+        return;
     }
     emit dataReset();
     const std::size_t n = ensureRow(keep) ? keep + 1 : rows_.rows();

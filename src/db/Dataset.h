@@ -21,6 +21,13 @@ class Cursor;
 /// when there are no rows. first() sets bof(); last() fetches everything and sets eof(); next()
 /// past the last row sets eof() without moving, prior() before the first sets bof() without
 /// moving; any real move clears both.
+///
+/// A result can end before its last row: a fetch that fails (the server stopped, the session
+/// ended, a value the server cannot compute) cuts it off where it stood. The rows fetched so
+/// far stay, isIncomplete() tells it, and nothing more is asked of the server until the query
+/// runs again (open, refresh). Such a failure is not thrown: the moves and fetches that met
+/// it end at the last row there is, and fetchFailed() hands the message to the dataset's
+/// owner, the one who reports it.
 class Dataset : public QObject {
     Q_OBJECT
 public:
@@ -43,10 +50,20 @@ public:
 
     /// Rows fetched so far.
     std::size_t rowCount() const { return rows_.rows(); }
+    /// True when no further row will come: the result was read to its end or cut off.
     bool allFetched() const { return cursor_ == nullptr; }
+    /// True when the open result ended before its last row: a fetch failed (fetchError() says
+    /// why) or stopFetching() ended it.
+    bool isIncomplete() const { return incomplete_; }
+    /// The message of the failure that cut the result off; empty when none did.
+    const std::string& fetchError() const { return fetchError_; }
+    /// Ends the open result where it stands, as incomplete, without a failure (a fetch the user
+    /// stopped). Harmless when every row is there or the dataset is closed.
+    void stopFetching();
     /// Rows that open() and refresh() fetch before they return.
     static constexpr std::size_t kFirstBlock = 1000;
-    /// Fetches up to maxRows further rows; returns how many came. Emits rowsFetched.
+    /// Fetches up to maxRows further rows; returns how many came. Emits rowsFetched. A failure
+    /// cuts the result off (see the class comment).
     std::size_t fetchMore(std::size_t maxRows);
     void fetchAll();
     Cell cell(std::size_t row, std::size_t column) const { return rows_.cell(row, column); }
@@ -63,7 +80,9 @@ public:
     void last();
     /// Moves to a fetched row (the grid's current row).
     void moveTo(std::size_t row);
-    /// Runs the query again and stays on the same record number as far as rows exist.
+    /// Runs the query again, afresh also after a cut-off result, and stays on the same record
+    /// number as far as rows exist. When the query fails the dataset is closed and the failure
+    /// goes to fetchFailed(), not thrown.
     void refresh();
 
 signals:
@@ -75,6 +94,13 @@ signals:
     void currentChanged(std::size_t recNo);
     /// The rows were replaced (refresh).
     void dataReset();
+    /// The open result became incomplete (isIncomplete()); its rows stay.
+    void cutOff();
+    /// Reading the result failed: a fetch (the result is cut off, its rows stay) or the query
+    /// run again by refresh() (the dataset is closed). Emitted once per failure, after the
+    /// dataset's state is settled; the owner reports it (the main window: the results log and
+    /// the error report), so the views that caused the fetch report nothing themselves.
+    void fetchFailed(const std::string& message);
 
 private:
     friend class Connection;
@@ -85,6 +111,8 @@ private:
     bool ensureRow(std::size_t row);
     void setCurrent(std::size_t recNo, bool bof, bool eof);
     void runQuery();
+    /// Ends the result where it stands as incomplete; emits cutOff.
+    void cut(std::string error);
 
     Connection* connection_;
     std::string sql_;
@@ -95,6 +123,8 @@ private:
     std::size_t recNo_ = 0;
     bool bof_ = true;
     bool eof_ = true;
+    bool incomplete_ = false;
+    std::string fetchError_;
 };
 
 } // namespace db

@@ -22,7 +22,6 @@ DBGrid::DBGrid(platform::Dialogs& dialogs, QWidget* parent)
     , model_(new ResultModel(this))
 {
     setModel(model_);
-    model_->setErrorHandler([this](const std::string& message) { report(message); });
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setSelectionBehavior(QAbstractItemView::SelectItems);
     setSelectionMode(QAbstractItemView::SingleSelection);
@@ -39,8 +38,24 @@ DBGrid::DBGrid(platform::Dialogs& dialogs, QWidget* parent)
     verticalHeader()->setResizeContentsPrecision(kFitRows);
     connect(model_, &QAbstractItemModel::modelReset, this, [this] {
         fitColumns();
+        spanCutOffRow();
         showCurrentRecord();
     });
+    connect(model_, &QAbstractItemModel::rowsInserted, this, &DBGrid::spanCutOffRow);
+}
+
+void DBGrid::spanCutOffRow()
+{
+    // The row that says the result is cut off reads across the whole grid.
+    const int row = model_->cutOffRow();
+    if (row < 0 || model_->columnCount() < 2) {
+        clearSpans();
+        return;
+    }
+    if (rowSpan(row, 0) == 1 && columnSpan(row, 0) == model_->columnCount())
+        return;
+    clearSpans();
+    setSpan(row, 0, 1, model_->columnCount());
 }
 
 void DBGrid::report(const std::string& message)

@@ -16,9 +16,10 @@ class ResultModel;
 
 /// The result grid: a table view over a ResultModel of the data source, whose current row is
 /// the dataset's current record both ways: moving in the grid moves the record, and moving the
-/// record (the navigator, the detail window) moves the grid's current row into view. A failure
-/// to fetch or move goes to the application's error report through the dialogs seam. The
-/// column titles are in the designed face; Ctrl+C copies the current cell's whole value.
+/// record (the navigator, the detail window) moves the grid's current row into view. A failed
+/// fetch is the dataset's owner's to report (Dataset::fetchFailed); the grid shows the result
+/// cut off. The column titles are in the designed face; Ctrl+C copies the current cell's whole
+/// value.
 class DBGrid : public QTableView {
     Q_OBJECT
 public:
@@ -37,6 +38,7 @@ protected:
 
 private:
     void fitColumns();
+    void spanCutOffRow();
     /// Makes the dataset's current record the grid's current row.
     void showCurrentRecord();
     void currentRowMoved(const QModelIndex& current);

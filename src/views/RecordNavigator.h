@@ -21,8 +21,9 @@ namespace views {
 /// data, next and last at its end; refresh is enabled whenever the dataset is open.
 ///
 /// A move can talk to the server (next and last fetch rows, refresh runs the query again):
-/// it shows the wait cursor, and a failure goes to the application's error report through
-/// the dialogs seam. The buttons take no keyboard focus, so the grid beside keeps it.
+/// it shows the wait cursor. A failure there is the dataset's owner's to report
+/// (Dataset::fetchFailed); any other goes to the application's error report through the
+/// dialogs seam. The buttons take no keyboard focus, so the grid beside keeps it.
 class RecordNavigator final : public QWidget {
     Q_OBJECT
 public:

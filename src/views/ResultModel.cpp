@@ -2,14 +2,12 @@
 
 #include "db/DataSource.h"
 #include "db/Dataset.h"
-#include "platform/Error.h"
 #include "views/CellText.h"
 
 #include <QBrush>
 #include <QFont>
 #include <QGuiApplication>
 #include <QIcon>
-#include <QMetaObject>
 #include <QPainter>
 #include <QPalette>
 #include <QPixmap>
@@ -19,6 +17,8 @@
 namespace views {
 
 const QString ResultModel::kNullText = QStringLiteral("NULL");
+const QString ResultModel::kIncompleteText = QStringLiteral("result incomplete: the rest could not be read");
+const QString ResultModel::kStoppedText = QStringLiteral("result incomplete: the fetch was stopped");
 
 namespace {
 
@@ -150,6 +150,7 @@ void ResultModel::bindDataset(db::Dataset* dataset)
         connect(dataset, &db::Dataset::activeChanged, this, &ResultModel::reset);
         connect(dataset, &db::Dataset::dataReset, this, &ResultModel::reset);
         connect(dataset, &db::Dataset::rowsFetched, this, &ResultModel::catchUp);
+        connect(dataset, &db::Dataset::cutOff, this, &ResultModel::catchUp);
         connect(dataset, &db::Dataset::currentChanged, this, &ResultModel::markCurrent);
     }
     reset();
@@ -163,9 +164,11 @@ void ResultModel::reset()
         if (dataset_ && dataset_->isActive()) {
             fields_ = dataset_->fields();
             rows_ = static_cast<int>(dataset_->rowCount());
+            cutRow_ = dataset_->isIncomplete();
         } else {
             fields_.clear();
             rows_ = 0;
+            cutRow_ = false;
         }
         marked_ = currentRecordRow();
         endResetModel();
@@ -185,6 +188,16 @@ void ResultModel::catchUp()
         beginInsertRows({}, rows_, end - 1);
         rows_ = end;
         endInsertRows();
+    }
+    // A result is cut off only after its last rows came, so the row that says so goes last.
+    if (!cutRow_ && dataset_ && dataset_->isActive() && dataset_->isIncomplete()) {
+        {
+            QScopedValueRollback<bool> notifying(notifying_, true);
+            beginInsertRows({}, rows_, rows_);
+            cutRow_ = true;
+            endInsertRows();
+        }
+        emit headerDataChanged(Qt::Horizontal, 0, std::max(0, columnCount() - 1));
     }
     markCurrent();
 }
@@ -215,7 +228,12 @@ void ResultModel::markCurrent()
 
 int ResultModel::rowCount(const QModelIndex& parent) const
 {
-    return parent.isValid() ? 0 : rows_;
+    return parent.isValid() ? 0 : rows_ + (cutRow_ ? 1 : 0);
+}
+
+QString ResultModel::cutOffText() const
+{
+    return dataset_ && dataset_->fetchError().empty() ? kStoppedText : kIncompleteText;
 }
 
 int ResultModel::columnCount(const QModelIndex& parent) const
@@ -225,8 +243,10 @@ int ResultModel::columnCount(const QModelIndex& parent) const
 
 QVariant ResultModel::data(const QModelIndex& index, int role) const
 {
-    if (!index.isValid() || !dataset_ || index.row() >= rows_ || index.column() >= columnCount())
+    if (!index.isValid() || !dataset_ || index.row() >= rowCount() || index.column() >= columnCount())
         return {};
+    if (index.row() == rows_)
+        return cutOffData(index.column(), role);
     const db::FieldClass type = fields_[static_cast<std::size_t>(index.column())].type;
     switch (role) {
     case Qt::TextAlignmentRole:
@@ -279,8 +299,35 @@ QVariant ResultModel::data(const QModelIndex& index, int role) const
     }
 }
 
+QVariant ResultModel::cutOffData(int column, int role) const
+{
+    switch (role) {
+    case Qt::DisplayRole:
+        return column == 0 ? cutOffText() : QString();
+    case Qt::ToolTipRole: {
+        const std::string& error = dataset_->fetchError();
+        return error.empty() ? cutOffText() : cutOffText() + QLatin1Char('\n') + bytesText(error);
+    }
+    case Qt::ForegroundRole:
+        return QBrush(Qt::darkRed);
+    case Qt::FontRole: {
+        QFont italic;
+        italic.setItalic(true);
+        return italic;
+    }
+    case NullRole:
+        return false;
+    case ValueRole:
+        return QString();
+    default:
+        return {};
+    }
+}
+
 QVariant ResultModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
+    if (role == Qt::ToolTipRole && orientation == Qt::Horizontal && cutRow_)
+        return cutOffText();
     if (role == Qt::DecorationRole && orientation == Qt::Vertical && section >= 0 && section < rows_) {
         QIcon& picture = section == marked_ ? indicator_ : blank_;
         if (picture.isNull())
@@ -300,7 +347,9 @@ QVariant ResultModel::headerData(int section, Qt::Orientation orientation, int r
 
 Qt::ItemFlags ResultModel::flags(const QModelIndex& index) const
 {
-    return index.isValid() ? Qt::ItemIsEnabled | Qt::ItemIsSelectable : Qt::NoItemFlags;
+    // The cut-off row is no record: it cannot become current or be selected.
+    return index.isValid() && index.row() < rows_ ? Qt::ItemIsEnabled | Qt::ItemIsSelectable
+                                                  : Qt::NoItemFlags;
 }
 
 bool ResultModel::canFetchMore(const QModelIndex& parent) const
@@ -313,18 +362,8 @@ void ResultModel::fetchMore(const QModelIndex& parent)
 {
     if (!canFetchMore(parent))
         return;
-    try {
-        dataset_->fetchMore(kFetchBlock);
-    } catch (const platform::Error& e) {
-        // Reported once the view is done with its scrolling, not from inside it.
-        QMetaObject::invokeMethod(
-            this,
-            [this, message = std::string(e.what())] {
-                if (onError_)
-                    onError_(message);
-            },
-            Qt::QueuedConnection);
-    }
+    // A failure cuts the result off; the dataset's owner reports it.
+    dataset_->fetchMore(kFetchBlock);
 }
 
 } // namespace views

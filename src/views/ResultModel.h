@@ -6,7 +6,6 @@
 #include <QAbstractTableModel>
 #include <QIcon>
 #include <QPointer>
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -19,7 +18,9 @@ namespace views {
 /// an empty text), numbers right-aligned, line breaks as "↵", control bytes as their pictures,
 /// binary values as hex, and a long value cut after kCellBytes bytes with "…" (its longer
 /// text is the tool tip). The row titles carry the row indicator: a marker on the dataset's
-/// current record. Read-only.
+/// current record. A result cut off before its end (Dataset::isIncomplete) gets one more row
+/// after its records, which says so in its first cell and is neither selectable nor a record;
+/// the column titles say it in their tool tip. Read-only.
 class ResultModel : public QAbstractTableModel {
     Q_OBJECT
 public:
@@ -35,14 +36,19 @@ public:
     static constexpr std::size_t kFetchBlock = 1000;
     /// The text of a NULL cell.
     static const QString kNullText;
+    /// What the row after the records of a cut-off result says: a fetch failed, or was stopped.
+    static const QString kIncompleteText;
+    static const QString kStoppedText;
 
     explicit ResultModel(QObject* parent = nullptr);
 
     /// Follows the data source's dataset (none: an empty table).
     void setDataSource(db::DataSource* source);
     db::Dataset* dataset() const { return dataset_; }
-    /// Where a failure to fetch more rows goes (the application's error report).
-    void setErrorHandler(std::function<void(const std::string&)> handler) { onError_ = std::move(handler); }
+    /// Rows of the dataset's records shown (rowCount() less the cut-off row, if any).
+    int recordRows() const { return rows_; }
+    /// The row that says the result is cut off, or -1 when there is none.
+    int cutOffRow() const { return cutRow_ ? rows_ : -1; }
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
@@ -61,6 +67,8 @@ public:
     int currentRecordRow() const;
 
 private:
+    QString cutOffText() const;
+    QVariant cutOffData(int column, int role) const;
     void bindDataset(db::Dataset* dataset);
     void reset();
     /// Announces the rows the dataset has fetched beyond those announced.
@@ -76,7 +84,7 @@ private:
     mutable QIcon indicator_;
     mutable QIcon blank_;
     bool notifying_ = false;
-    std::function<void(const std::string&)> onError_;
+    bool cutRow_ = false; // the cut-off row is announced
 };
 
 } // namespace views

@@ -29,6 +29,8 @@ protected:
         navigator.setDataSource(&source);
         grid.show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&grid));
+        QObject::connect(dataset.get(), &db::Dataset::fetchFailed,
+            [this](const std::string& message) { failures.push_back(message); });
     }
 
     int gridRow() const { return grid.currentIndex().row(); }
@@ -69,6 +71,8 @@ protected:
     testsupport::ScriptedDialogs dialogs;
     views::DBGrid grid { dialogs };
     Navigator navigator { dialogs };
+    /// What the dataset handed its owner (the main window, which reports them).
+    std::vector<std::string> failures;
 };
 
 TEST_F(GridAndNavigator, MoveTheSameCurrentRecord)
@@ -152,19 +156,19 @@ TEST_F(GridAndNavigator, ClosingTheDatasetEmptiesTheGrid)
     EXPECT_EQ(buttons(), "-----");
 }
 
-TEST_F(GridAndNavigator, FailedRefreshIsReportedAndLeavesTheGridEmpty)
+TEST_F(GridAndNavigator, FailedRefreshGoesToTheDatasetsOwnerAndLeavesTheGridEmpty)
 {
     open(series(20));
     dataset->setSql("SELECT no_such_column");
     click(Navigator::nbRefresh);
-    ASSERT_EQ(dialogs.count("errorReport"), 1);
-    EXPECT_TRUE(dialogs.texts("errorReport")[0].contains(QStringLiteral("no_such_column")))
-        << dialogs.texts("errorReport")[0].toStdString();
+    ASSERT_EQ(failures.size(), 1u);
+    EXPECT_NE(failures[0].find("no_such_column"), std::string::npos) << failures[0];
+    EXPECT_EQ(dialogs.count("errorReport"), 0) << "the owner reports it, not the views";
     EXPECT_EQ(grid.model()->rowCount(), 0);
     EXPECT_EQ(buttons(), "-----");
 }
 
-TEST_F(GridAndNavigator, FailureWhileScrollingIsReportedOnceAndKeepsTheRowsSoFar)
+TEST_F(GridAndNavigator, FailureWhileScrollingCutsTheResultOffOnceAndKeepsTheRowsSoFar)
 {
     // The server fails after 1499 rows, in the second block.
     open("SELECT n, 1 / (n - 1500) AS q FROM generate_series(1, 3000) AS s(n)");
@@ -172,11 +176,53 @@ TEST_F(GridAndNavigator, FailureWhileScrollingIsReportedOnceAndKeepsTheRowsSoFar
         grid.scrollToBottom();
         QCoreApplication::processEvents();
     }
-    ASSERT_EQ(dialogs.count("errorReport"), 1);
-    EXPECT_TRUE(dialogs.texts("errorReport")[0].contains(QStringLiteral("division by zero")))
-        << dialogs.texts("errorReport")[0].toStdString();
-    EXPECT_EQ(grid.model()->rowCount(), 1499);
-    EXPECT_FALSE(grid.model()->canFetchMore({}));
+    ASSERT_EQ(failures.size(), 1u);
+    EXPECT_NE(failures[0].find("division by zero"), std::string::npos) << failures[0];
+    EXPECT_EQ(dialogs.count("errorReport"), 0);
+    const auto* model = grid.resultModel();
+    EXPECT_EQ(model->recordRows(), 1499);
+    EXPECT_FALSE(model->canFetchMore({}));
+
+    // One row more says the result is cut off, across the grid, and is no record.
+    ASSERT_EQ(model->rowCount(), 1500);
+    ASSERT_EQ(model->cutOffRow(), 1499);
+    const QModelIndex note = model->index(1499, 0);
+    EXPECT_EQ(note.data().toString(), views::ResultModel::kIncompleteText);
+    EXPECT_TRUE(note.data(Qt::ToolTipRole).toString().contains(QStringLiteral("division by zero")));
+    EXPECT_EQ(model->flags(note), Qt::NoItemFlags);
+    EXPECT_EQ(grid.columnSpan(1499, 0), 2);
+    EXPECT_EQ(model->headerData(1499, Qt::Vertical).toString(), QString()) << "no record number";
+    EXPECT_EQ(model->headerData(1498, Qt::Vertical).toInt(), 1499);
+    EXPECT_EQ(model->headerData(0, Qt::Horizontal, Qt::ToolTipRole).toString(),
+        views::ResultModel::kIncompleteText);
+
+    // Last goes to the last record, not to the row after it, and asks nothing.
+    click(Navigator::nbLast);
+    EXPECT_EQ(record(), 1498u);
+    EXPECT_EQ(gridRow(), 1498);
+    EXPECT_EQ(buttons(), "FP--R");
+    grid.setFocus();
+    QTest::keyClick(&grid, Qt::Key_Down);
+    EXPECT_EQ(gridRow(), 1498) << "the row after the records cannot become current";
+    EXPECT_EQ(failures.size(), 1u);
+
+    // A refresh runs the query afresh: on the same record, which meets the same failure.
+    QSignalSpy resets(model, &QAbstractItemModel::modelReset);
+    click(Navigator::nbRefresh);
+    EXPECT_EQ(resets.count(), 1);
+    EXPECT_EQ(failures.size(), 2u);
+    EXPECT_EQ(model->cutOffRow(), 1499);
+    EXPECT_EQ(record(), 1498u);
+
+    // Once the query reads to its end, the grid shows no cut.
+    dataset->setSql(series(3000));
+    click(Navigator::nbRefresh);
+    EXPECT_EQ(failures.size(), 2u);
+    EXPECT_EQ(record(), 1498u);
+    EXPECT_EQ(model->cutOffRow(), -1);
+    EXPECT_EQ(model->index(1499, 0).data().toString(), QStringLiteral("1500"));
+    EXPECT_EQ(model->headerData(0, Qt::Horizontal, Qt::ToolTipRole).toString(), QString());
+    EXPECT_EQ(grid.columnSpan(0, 0), 1);
 }
 
 TEST_F(GridAndNavigator, TheRowIndicatorMarksTheCurrentRecord)

@@ -288,17 +288,21 @@ TEST_P(DetailOnServer, FollowsEveryMoveAtOnceAndLeavesTheRecordCurrent)
     EXPECT_EQ(std::string(dataset_->currentCell(0).text), "4");
 }
 
-TEST_P(DetailOnServer, AFailedRefreshIsReportedAndLeavesOnePlainRow)
+TEST_P(DetailOnServer, AFailedRefreshGoesToTheDatasetsOwnerAndLeavesOnePlainRow)
 {
+    std::vector<std::string> failures;
+    QObject::connect(dataset_.get(), &db::Dataset::fetchFailed,
+        [&](const std::string& message) { failures.push_back(message); });
     execute("CREATE TEMPORARY TABLE detail_gone (n int)");
     execute("INSERT INTO detail_gone VALUES (1)");
     query("SELECT n FROM detail_gone");
     auto detail = openDetail();
     execute("DROP TABLE detail_gone");
     click(*detail, RecordNavigator::nbRefresh);
-    ASSERT_EQ(dialogs_.count("errorReport"), 1);
-    EXPECT_TRUE(dialogs_.texts("errorReport").constFirst().contains(QStringLiteral("detail_gone")))
-        << dialogs_.texts("errorReport").constFirst().toStdString();
+    // The owner (the main window) reports it; the detail window reports nothing itself.
+    ASSERT_EQ(failures.size(), 1u);
+    EXPECT_NE(failures[0].find("detail_gone"), std::string::npos) << failures[0];
+    EXPECT_EQ(dialogs_.count("errorReport"), 0);
     EXPECT_EQ(detail->StringGrid1->gridRowCount(), 1);
     EXPECT_EQ(detail->StringGrid1->fixedRows(), 0);
     EXPECT_EQ(buttons(*detail), "-----");

@@ -54,6 +54,14 @@ TEST_F(ResultModelTest, KeepsTheItemModelRulesThroughADatasetsLife)
     EXPECT_EQ(model.columnCount(), 4);
     EXPECT_EQ(model.rowCount(), 1);
 
+    // A result the server fails after 1199 rows: the row after them says it is cut off.
+    open("SELECT n, 1 / (n - 1200) AS q FROM generate_series(1, 3000) AS s(n)");
+    dataset->last();
+    EXPECT_EQ(model.recordRows(), 1199);
+    EXPECT_EQ(model.rowCount(), 1200);
+    dataset->refresh();
+    EXPECT_EQ(model.rowCount(), 1200) << "the same record again, and the same cut";
+
     db::Dataset other(*connection);
     other.setSql("SELECT 'x' AS only");
     other.open();

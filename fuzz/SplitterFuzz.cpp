@@ -3,10 +3,12 @@
 // the terminator's bytes, then the script. Every input is cut by TScriptPars and by the plain
 // step-by-step splitter, and these must hold whatever the bytes are:
 // - no crash, no sanitizer report;
-// - both splitters agree on the statements, the error, the terminator and the blanked text;
+// - both splitters agree on the statements, the error and where it begins, the terminator and
+//   the blanked text;
 // - every statement is trimmed and a part of the (blanked) text, in order, without overlap;
 // - the text changes only where RemoveComments blanks, and only into blanks;
-// - with no quote, comment mark or terminator change in the script, the statements are the
+// - an error's place is inside the text, where a quote, "$" or "/*" stands;
+// - with no quote, dollar quote, comment mark or terminator change in the script, the statements are the
 //   pieces between terminators, trimmed, and joined by the terminator they give back the
 //   trimmed script.
 
@@ -57,6 +59,7 @@ void checkPlainSplit(
     const std::string& script, const std::string& terminator, const std::vector<std::string>& got)
 {
     if (script.find_first_of("'\"") != std::string::npos || script.find("--") != std::string::npos
+        || (terminator[0] != '$' && script.find('$') != std::string::npos)
         || script.find("//") != std::string::npos || script.find("/*") != std::string::npos
         || terminator.find('\0') != std::string::npos)
         return;
@@ -114,6 +117,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const reference::Outcome outcome = reference::outcomeOfTScriptPars(script, terminator, spaces, remove);
     const reference::Outcome expected = reference::Splitter(script, terminator, spaces, remove).run();
     check(outcome.error == expected.error, "error differs from the step-by-step splitter");
+    check(outcome.errorAt == expected.errorAt, "error place differs from the step-by-step splitter");
+    if (outcome.errorAt != exec::ParseError::npos) {
+        check(outcome.errorAt < script.size(), "error place outside the text");
+        const char c = script[outcome.errorAt];
+        check(outcome.error == "Unclosed comments" ? script.compare(outcome.errorAt, 2, "/*") == 0
+                                                   : c == '\'' || c == '"' || c == '$',
+            "error place is not where a string or comment begins");
+    }
     check(outcome.statements == expected.statements, "statements differ from the step-by-step splitter");
     check(outcome.terminator == expected.terminator, "terminator differs from the step-by-step splitter");
     check(outcome.scriptText == expected.scriptText, "blanked text differs from the step-by-step splitter");

@@ -172,7 +172,7 @@ public:
                 == views::StyleComment;
         styles_.resize(static_cast<std::size_t>(end - start));
         views::styleSql({ text, styles_.size() },
-            inComment ? views::ScanState::Block : views::ScanState::Normal, styles_.data());
+            { inComment ? views::ScanMode::Block : views::ScanMode::Normal }, styles_.data());
         startStyling(start);
         editor->SendScintilla(
             Sci::SCI_SETSTYLINGEX, static_cast<unsigned long>(styles_.size()), styles_.data());

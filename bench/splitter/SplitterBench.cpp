@@ -1,8 +1,9 @@
 // Script splitter throughput and memory on large generated scripts, next to a plain memchr scan
 // for the terminator over the same bytes in the same run.
 //
-// Inputs: an ordinary script of statements with strings and comments; one statement of the same
-// size; a million empty statements; one statement after 100,000 comment lines. Speed is
+// Inputs: an ordinary script of statements with strings, dollar quotes and comments; one statement
+// of the same size; a million empty statements; one statement after 100,000 comment lines;
+// functions whose dollar-quoted bodies hold many semicolons and dollar signs. Speed is
 // Parse() alone (best of a few runs); memory is the peak resident growth from handing the
 // script to the splitter (its own copy included) to the end of Parse, over the script's size.
 // Freed memory is handed back to the system before each run, so that the memory a run needs
@@ -30,7 +31,7 @@ std::string ordinaryScript()
     s.reserve(kLargeSize + 1000);
     for (long i = 0; s.size() < kLargeSize; ++i) {
         const std::string n = std::to_string(i);
-        switch (i % 6) {
+        switch (i % 7) {
         case 0:
             s += "INSERT INTO orders (id, customer, note, amount) VALUES (" + n + ", 'Customer " + n
                 + "', 'it''s \"quoted\" -- not a comment; really', " + n + ".50);\r\n";
@@ -50,6 +51,10 @@ std::string ordinaryScript()
         case 4:
             s += "\r\n";
             break;
+        case 5:
+            s += "CREATE FUNCTION f" + n + "() RETURNS void AS $$ BEGIN INSERT INTO log VALUES (" + n
+                + ", 'a; b'); END $$ LANGUAGE plpgsql;\r\n";
+            break;
         default:
             s += "INSERT INTO log (id, text) VALUES (" + n + ", 'plain text without anything special');\r\n";
             break;
@@ -66,6 +71,20 @@ std::string oneLargeStatement()
         s += "  (" + std::to_string(i) + ", 'Customer " + std::to_string(i)
             + "', 'note; with -- marks'),\r\n";
     s += "  (0, 'last', '');\r\n";
+    return s;
+}
+
+std::string dollarBodies()
+{
+    std::string s;
+    s.reserve(kLargeSize + 10000);
+    for (long i = 0; s.size() < kLargeSize; ++i) {
+        const std::string n = std::to_string(i);
+        s += "CREATE OR REPLACE FUNCTION audit_" + n + "() RETURNS trigger AS $body$\r\nBEGIN\r\n";
+        for (int line = 0; line < 60; ++line)
+            s += "  INSERT INTO audit_log VALUES (" + n + ", $1, 'it''s; $$', V$SESSION); -- $bod; $body\r\n";
+        s += "  RETURN NEW;\r\nEND\r\n$body$ LANGUAGE plpgsql;\r\n";
+    }
     return s;
 }
 
@@ -150,6 +169,7 @@ int main()
         { "one-statement", oneLargeStatement, 3 },
         { "empty-statements", emptyStatements, 5 },
         { "leading-comments", leadingComments, 5 },
+        { "dollar-bodies", dollarBodies, 3 },
     };
 
     double ordinaryNsPerByte = 0;

@@ -14,6 +14,7 @@
 #include "platform/FormStorage.h"
 #include "settings/TGlobal.h"
 #include "settings/Tf_config.h"
+#include "views/SqlEditor.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -210,6 +211,14 @@ void Tf_sql::m_configClick()
 {
     Tf_config dialog(this, Kind, dialogs_);
     dialogs_.exec(dialog);
+    applyScriptRules();
+}
+
+void Tf_sql::applyScriptRules()
+{
+    const settings::TConfigServer& server = GlobalSettings().Config.Servers.at(Kind);
+    PlusMemo1->setScriptRules(
+        { server.UseTerminator, server.Terminator, server.SpacesRequired, server.RemoveComments });
 }
 
 void Tf_sql::setPanel2Height(int height)

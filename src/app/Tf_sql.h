@@ -266,6 +266,9 @@ private:
     std::string adoConnectionString() const;
     /// Moves RxSplitter1 so that Panel2 gets the height, within the splitter's limits.
     void setPanel2Height(int height);
+    /// Gives the editor the current kind's script rules (after a kind change and the Config
+    /// dialog), so that it shows the text as a run cuts it.
+    void applyScriptRules();
 
     void FormCreate();
     void FormCloseQuery(bool& CanClose);

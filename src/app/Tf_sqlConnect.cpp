@@ -93,6 +93,7 @@ void Tf_sql::SetKind(ConnectionKind K)
     sb_config->setVisible(access.config != app::ConfigAction::None);
     cb_datasources->setVisible(access.namedBy == app::NamedBy::DataSourceList);
     e_database->setVisible(access.namedBy == app::NamedBy::ServerEdit);
+    applyScriptRules();
 }
 
 void Tf_sql::SwitchKind()

@@ -22,12 +22,12 @@ const char* const kUnclosedString = "Unclosed string";
 const char* const kUnclosedComments = "Unclosed comments";
 const char* const kTerminatorEmpty = "Terminator is empty";
 
-// A set of at most five byte values that a scan stops at: a table for single bytes and, where
+// A set of at most six byte values that a scan stops at: a table for single bytes and, where
 // SSE2 is there, a compare of sixteen bytes at a time, so that runs of ordinary text are passed
 // at memory speed instead of with a branch per byte.
 struct StopSet {
     std::array<bool, 256> table {};
-    alignas(16) std::array<std::array<char, 16>, 5> bytes {}; // each byte sixteen times
+    alignas(16) std::array<std::array<char, 16>, 6> bytes {}; // each byte sixteen times
 };
 
 constexpr StopSet stopSet(std::string_view members)
@@ -55,13 +55,13 @@ std::size_t findStop(const std::string& text, std::size_t from, const StopSet& s
     const auto wide = [&set](std::size_t k) {
         return _mm_load_si128(reinterpret_cast<const __m128i*>(set.bytes[k].data()));
     };
-    const __m128i b0 = wide(0), b1 = wide(1), b2 = wide(2), b3 = wide(3), b4 = wide(4);
+    const __m128i b0 = wide(0), b1 = wide(1), b2 = wide(2), b3 = wide(3), b4 = wide(4), b5 = wide(5);
     for (; i + 16 <= length; i += 16) {
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i));
         const __m128i hit
             = _mm_or_si128(_mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, b0), _mm_cmpeq_epi8(v, b1)),
                                _mm_or_si128(_mm_cmpeq_epi8(v, b2), _mm_cmpeq_epi8(v, b3))),
-                _mm_cmpeq_epi8(v, b4));
+                _mm_or_si128(_mm_cmpeq_epi8(v, b4), _mm_cmpeq_epi8(v, b5)));
         const auto mask = static_cast<unsigned>(_mm_movemask_epi8(hit));
         if (mask != 0)
             return i + static_cast<std::size_t>(std::countr_zero(mask));
@@ -79,10 +79,17 @@ constexpr StopSet kLineEnd = stopSet(std::string_view("\0\n\r", 3));
 constexpr StopSet kBlockCommentStops = stopSet(std::string_view("*\0", 2));
 
 // Outside strings and comments only these bytes can change anything: the ones that open a
-// string or a comment, and the first byte of the terminator.
+// string, a dollar quote or a comment, and the first byte of the terminator.
 StopSet mainStops(const std::string& terminator)
 {
-    return stopSet(std::string { '"', '\'', '-', '/', terminator[0] });
+    return stopSet(std::string { '"', '\'', '-', '/', '$', terminator[0] });
+}
+
+// Dollar quotes are off while the terminator begins with "$": a script written for a "$$"
+// terminator is cut at it as before.
+bool dollarQuotesFor(const std::string& terminator)
+{
+    return terminator[0] != '$';
 }
 
 bool isBlank(char c)
@@ -124,10 +131,33 @@ void TScriptPars::MoveTo(std::size_t index)
 void TScriptPars::SkipString()
 {
     const char quote = Current;
+    const std::size_t first = Position - 1;
     NextChar();
     MoveTo(findStop(text_, Position - 1, quote == '"' ? kDoubleQuoteStops : kSingleQuoteStops));
     if (Current != quote)
-        throw ParseError(kUnclosedString);
+        throw ParseError(kUnclosedString, first);
+}
+
+void TScriptPars::SkipDollarQuote()
+{
+    // Not inside a word or a number ("a$$b", "1$$") nor as the new terminator of "SET TERM $$",
+    // except where the text just before is a dollar quote's closing "$" or the end of the
+    // statement before.
+    const std::size_t at = Position - 1;
+    const std::size_t back = std::min<std::size_t>(at, 10);
+    if (Position != StatementStart && at != afterDollar_
+        && !dollarMayOpenAfter(std::string_view(text_).substr(at - back, back)))
+        return;
+    const std::size_t n = dollarDelimiterLength(text_, at);
+    if (n == 0)
+        return;
+    const std::string_view text(text_);
+    const std::size_t close = text.find(text.substr(at, n), at + n);
+    if (close == std::string_view::npos)
+        throw ParseError(kUnclosedString, at);
+    // The closing "$" stays current, as the closing quote of a string does.
+    MoveTo(close + n - 1);
+    afterDollar_ = close + n;
 }
 
 void TScriptPars::SkipLineComment()
@@ -146,7 +176,7 @@ void TScriptPars::SkipBlockComment()
     for (;;) {
         MoveTo(findStop(text_, Position - 1, kBlockCommentStops));
         if (Current == '\0')
-            throw ParseError(kUnclosedComments);
+            throw ParseError(kUnclosedComments, first - 1);
         if (PeekChar(1) == '/')
             break;
         NextChar();
@@ -234,6 +264,8 @@ void TScriptPars::Parse()
 
     const std::size_t length = text_.size();
     StopSet stops = mainStops(Terminator);
+    bool dollarQuotes = dollarQuotesFor(Terminator);
+    afterDollar_ = std::string::npos;
     // NextChar, then on over every byte that would only be stepped over.
     const auto nextStop = [&] { MoveTo(findStop(text_, std::min(Position, length), stops)); };
     Position = 0;
@@ -244,6 +276,10 @@ void TScriptPars::Parse()
         case '"':
         case '\'':
             SkipString();
+            break;
+        case '$':
+            if (dollarQuotes)
+                SkipDollarQuote();
             break;
         case '-':
             if (PeekChar(1) == '-')
@@ -270,6 +306,7 @@ void TScriptPars::Parse()
                 Advance(n - 1);
                 Terminator = std::move(next);
                 stops = mainStops(Terminator);
+                dollarQuotes = dollarQuotesFor(Terminator);
             } else {
                 AddStatement(statement);
                 StatementStart = Position + n;

@@ -12,15 +12,19 @@ namespace exec {
 /// Cuts a script into the statements that are sent to the server one at a time.
 ///
 /// A statement ends at the terminator (compared byte for byte). Quoted strings ('...' and
-/// "...", never across a line), line comments ("--", "//") and block comments ("/*" to the next
-/// "*/") hide terminators, quotes and comment marks. With SpacesRequired the terminator counts
+/// "...", never across a line), dollar-quoted strings ($$...$$ or $tag$...$tag$, over any
+/// number of lines), line comments ("--", "//") and block comments ("/*" to the next "*/")
+/// hide terminators, quotes and comment marks. A "$" opens a dollar quote only where no letter,
+/// digit, "_", "$" or byte above 127 stands right before it (so "a$b", "V$SESSION" and "$1" are
+/// plain text), and not while the terminator begins with "$". With SpacesRequired the terminator counts
 /// only between blanks; with RemoveComments every comment is blanked in ScriptText as it is
 /// scanned. A "SET TERM x" statement changes the terminator and is consumed; the new terminator
 /// stays in Terminator after Parse.
 ///
 /// Calling order: set Terminator, SpacesRequired, ScriptText and RemoveComments; call Parse;
-/// read Count and GetStatement. Parse throws ParseError ("Unclosed string", "Unclosed comments",
-/// "Terminator is empty"); the statements completed before the error are kept.
+/// read Count and GetStatement. Parse throws ParseError ("Unclosed string", also for a dollar
+/// quote, "Unclosed comments", "Terminator is empty", the first two with the place where the
+/// string or comment begins); the statements completed before the error are kept.
 ///
 /// The statements are not copied out of the text while parsing: they are places in the object's
 /// own ScriptText, which is why that text is set through SetScriptText. They stay valid when
@@ -54,6 +58,7 @@ private:
     void MoveTo(std::size_t index);
 
     void SkipString();
+    void SkipDollarQuote();
     void SkipLineComment();
     void SkipBlockComment();
     bool TerminatorMatches() const;
@@ -68,6 +73,8 @@ private:
     std::size_t Position = 0; // 1-based index of Current; 0 before the first read
     char Current = '\0'; // the character at Position; 0 past the end
     std::size_t StatementStart = 1;
+    // The 0-based index right after the last dollar quote's closing "$".
+    std::size_t afterDollar_ = std::string::npos;
 };
 
 } // namespace exec

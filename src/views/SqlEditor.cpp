@@ -477,6 +477,14 @@ void SqlEditor::apply(const UndoStep& step, bool forward)
     send(Sci::SCI_GOTOPOS, static_cast<unsigned long>(caret));
 }
 
+// ---- script rules
+
+void SqlEditor::setScriptRules(const ScriptRules& rules)
+{
+    rules_ = rules;
+    highlighter_->setDollarQuotes(rules.dollarQuotes());
+}
+
 // ---- font, commands, menu
 
 QFont SqlEditor::editorFont() const

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "views/ScriptRules.h"
 #include "views/UndoHistory.h"
 
 #include <QString>
@@ -77,6 +78,10 @@ public:
 
     SqlHighlighter* highlighter() const { return highlighter_; }
 
+    /// The current kind's script rules: what the editor shows follows how a run cuts the text.
+    void setScriptRules(const ScriptRules& rules);
+    const ScriptRules& scriptRules() const { return rules_; }
+
     // QsciScintilla's whole-text calls go through ours, so the history rules hold for them too.
     void setText(const QString& text) override;
     void clear() override;
@@ -137,6 +142,7 @@ private:
     std::unique_ptr<Load> load_;
     QTimer loadTimer_;
     QString lastFile_;
+    ScriptRules rules_;
 };
 
 } // namespace views

@@ -15,6 +15,9 @@ using Sci = QsciScintillaBase;
 constexpr long kJoinDistance = 256 * 1024;
 // A fast scan leaves a checkpoint this often.
 constexpr long kCheckpointDistance = 1024 * 1024;
+// A checkpoint inside a dollar quote keeps its delimiter; one far longer than anyone writes is
+// not kept that often.
+constexpr std::size_t kCheckpointDelimiter = 256;
 
 const QColor kStringColour(0x80, 0x40, 0x00);
 const QColor kCommentColour(0x00, 0x00, 0xFF);
@@ -168,8 +171,10 @@ void SqlHighlighter::ensureStyled(long from, long to)
         return;
     }
     const ScanState state = stateAt(from);
+    openings_.clear();
+    window_ = { from, from, state };
     styleSpan(from, to, state);
-    window_ = { from, to, state };
+    window_.end = to;
 }
 
 ScanState SqlHighlighter::stateAtWindowEnd() const
@@ -182,9 +187,23 @@ ScanState SqlHighlighter::stateAtWindowEnd() const
 ScanState SqlHighlighter::stateAfterStyled(long pos) const
 {
     // At a line start the line end before it carries the comment style exactly when a "/*"
-    // runs on past it.
-    return send(Sci::SCI_GETSTYLEAT, static_cast<unsigned long>(pos - 1)) == StyleComment ? ScanState::Block
-                                                                                          : ScanState::Normal;
+    // runs on past it, and the string style when a dollar quote does: the one that opened
+    // last before it, or before the window.
+    switch (send(Sci::SCI_GETSTYLEAT, static_cast<unsigned long>(pos - 1))) {
+    case StyleComment:
+        return { ScanMode::Block };
+    case StyleString: {
+        auto last = std::lower_bound(
+            openings_.begin(), openings_.end(), pos, [](const Opening& o, long p) { return o.bodyAt < p; });
+        if (last != openings_.begin())
+            return { ScanMode::DollarQuoted, false, std::prev(last)->delimiter };
+        if (window_.startState.mode == ScanMode::DollarQuoted)
+            return window_.startState;
+        return {};
+    }
+    default:
+        return {};
+    }
 }
 
 ScanState SqlHighlighter::stateAt(long pos)
@@ -195,7 +214,7 @@ ScanState SqlHighlighter::stateAt(long pos)
         return stateAfterStyled(pos);
     }
     long from = 0;
-    ScanState state = ScanState::Normal;
+    ScanState state;
     auto known = std::upper_bound(
         checkpoints_.begin(), checkpoints_.end(), pos, [](long p, const Checkpoint& c) { return p < c.pos; });
     if (known != checkpoints_.begin()) {
@@ -222,9 +241,13 @@ ScanState SqlHighlighter::scan(long from, long to, ScanState state)
             stop = gap;
         const auto* text = reinterpret_cast<const char*>(
             send(Sci::SCI_GETRANGEPOINTER, static_cast<unsigned long>(pos), stop - pos));
-        state = advanceSql({ text, static_cast<std::size_t>(stop - pos) }, state);
+        char before[10];
+        state = advanceSql(
+            { text, static_cast<std::size_t>(stop - pos) }, std::move(state), contextAt(pos, before));
         pos = stop;
-        if (pos % kCheckpointDistance == 0 && pos < to) {
+        const bool keep
+            = state.mode != ScanMode::DollarOpening && state.delimiter.size() <= kCheckpointDelimiter;
+        if (keep && pos % kCheckpointDistance == 0 && pos < to) {
             auto at = std::lower_bound(checkpoints_.begin(), checkpoints_.end(), pos,
                 [](const Checkpoint& c, long p) { return c.pos < p; });
             if (at == checkpoints_.end() || at->pos != pos)
@@ -234,15 +257,34 @@ ScanState SqlHighlighter::scan(long from, long to, ScanState state)
     return state;
 }
 
-void SqlHighlighter::styleSpan(long from, long to, ScanState state)
+ScanContext SqlHighlighter::contextAt(long pos, char (&buffer)[10]) const
+{
+    const long from = std::max(0L, pos - static_cast<long>(sizeof buffer));
+    if (from < pos)
+        editor()->SendScintilla(Sci::SCI_GETTEXTRANGE, from, pos, buffer);
+    return { std::string_view(buffer, static_cast<std::size_t>(pos - from)), dollarQuotes_ };
+}
+
+void SqlHighlighter::styleSpan(long from, long to, const ScanState& state)
 {
     if (to <= from)
         return;
     const auto length = static_cast<std::size_t>(to - from);
+    char before[10];
+    const ScanContext context = contextAt(from, before);
     const auto* text = reinterpret_cast<const char*>(
         send(Sci::SCI_GETRANGEPOINTER, static_cast<unsigned long>(from), static_cast<long>(length)));
     styles_.resize(length);
-    styleSql({ text, length }, state, styles_.data());
+    std::vector<DollarOpening> opened;
+    styleSql({ text, length }, state, styles_.data(), context, &opened);
+    // The span lies before the window or after it: its openings go in at their place.
+    auto at = std::lower_bound(
+        openings_.begin(), openings_.end(), from, [](const Opening& o, long p) { return o.bodyAt < p; });
+    std::vector<Opening> added;
+    added.reserve(opened.size());
+    for (DollarOpening& o : opened)
+        added.push_back({ from + static_cast<long>(o.bodyAt), std::move(o.delimiter) });
+    openings_.insert(at, std::make_move_iterator(added.begin()), std::make_move_iterator(added.end()));
     send(Sci::SCI_STARTSTYLING, static_cast<unsigned long>(from));
     editor()->SendScintilla(Sci::SCI_SETSTYLINGEX, static_cast<unsigned long>(length), styles_.data());
 }
@@ -252,16 +294,32 @@ void SqlHighlighter::textAboutToChange(long pos)
     checkpoints_.erase(std::upper_bound(checkpoints_.begin(), checkpoints_.end(), pos,
                            [](long p, const Checkpoint& c) { return p < c.pos; }),
         checkpoints_.end());
-    if (pos < window_.start)
+    if (pos < window_.start) {
         window_ = {};
-    else if (pos <= window_.end)
+        openings_.clear();
+    } else if (pos <= window_.end) {
         window_.end = std::max(window_.start, lineStart(pos));
+        openings_.erase(std::lower_bound(openings_.begin(), openings_.end(), window_.end,
+                            [](const Opening& o, long p) { return o.bodyAt < p; }),
+            openings_.end());
+    }
 }
 
 void SqlHighlighter::reset()
 {
     window_ = {};
     checkpoints_.clear();
+    openings_.clear();
+}
+
+void SqlHighlighter::setDollarQuotes(bool on)
+{
+    if (on == dollarQuotes_)
+        return;
+    dollarQuotes_ = on;
+    reset();
+    if (editor())
+        editor()->viewport()->update();
 }
 
 } // namespace views

@@ -9,8 +9,8 @@
 
 namespace views {
 
-/// The editor's SQL highlighter (the form's ExtHighlighter1): keywords bold, quoted strings
-/// brown, comments blue italic, by the rules of SqlScanner.
+/// The editor's SQL highlighter (the form's ExtHighlighter1): keywords bold, quoted and
+/// dollar-quoted strings brown, comments blue italic, by the rules of SqlScanner.
 ///
 /// It styles only what is shown. The styled text is one window [start, end) of line starts;
 /// a far jump (the end of a large file) starts a new window whose state at its first line is
@@ -50,6 +50,11 @@ public:
     /// The whole text was replaced.
     void reset();
 
+    /// Dollar quotes as the script splitter sees them: off while the current kind cuts its
+    /// scripts at a terminator that begins with "$". On at the start.
+    void setDollarQuotes(bool on);
+    bool dollarQuotes() const { return dollarQuotes_; }
+
     /// The styled window, for tests: [first, second).
     std::pair<long, long> styledWindow() const { return { window_.start, window_.end }; }
 
@@ -57,11 +62,15 @@ private:
     struct Window {
         long start = 0;
         long end = 0;
-        ScanState startState = ScanState::Normal;
+        ScanState startState;
     };
     struct Checkpoint {
         long pos;
         ScanState state;
+    };
+    struct Opening {
+        long bodyAt;
+        std::string delimiter;
     };
 
     long send(unsigned int message, unsigned long wParam = 0, long lParam = 0) const;
@@ -72,13 +81,19 @@ private:
     ScanState stateAfterStyled(long pos) const;
     ScanState stateAt(long pos);
     ScanState scan(long from, long to, ScanState state);
-    void styleSpan(long from, long to, ScanState state);
+    void styleSpan(long from, long to, const ScanState& state);
+    /// The context of a scan that begins at pos: the bytes before it.
+    ScanContext contextAt(long pos, char (&buffer)[10]) const;
 
     QFont base_;
     bool fullFaces_ = false;
     Window window_;
     std::vector<Checkpoint> checkpoints_; // sorted by pos
+    // The dollar quotes that open inside the window, sorted: the delimiter at a line start
+    // inside one is that of the last opening before it.
+    std::vector<Opening> openings_;
     std::vector<char> styles_;
+    bool dollarQuotes_ = true;
 };
 
 } // namespace views

@@ -1,5 +1,7 @@
 #include "views/SqlScanner.h"
 
+#include "exec/TextRules.h"
+
 #include <algorithm>
 #include <array>
 #include <cstring>
@@ -30,12 +32,16 @@ constexpr bool isLineEnd(unsigned char c)
     return c == '\r' || c == '\n';
 }
 
-// Bytes that change the state of a scan outside every stretch.
-constexpr std::array<bool, 256> openerStarts = [] {
+// Bytes that change the state of a scan outside every stretch, with and without dollar quotes.
+constexpr std::array<bool, 256> openerStarts(bool dollar)
+{
     std::array<bool, 256> table {};
     table['\''] = table['"'] = table['/'] = table['-'] = true;
+    table['$'] = dollar;
     return table;
-}();
+}
+constexpr std::array<bool, 256> kOpenerStarts = openerStarts(false);
+constexpr std::array<bool, 256> kOpenerStartsWithDollar = openerStarts(true);
 
 const char* findQuoteOrLineEnd(const char* p, const char* end, char quote)
 {
@@ -49,6 +55,44 @@ const char* findLineEnd(const char* p, const char* end)
     while (p < end && !isLineEnd(static_cast<unsigned char>(*p)))
         ++p;
     return p;
+}
+
+// Whether the "$" at text[i] may open a dollar quote, by what stands before it: the last bytes
+// of the text, or of the context where the text has too few. afterDollar: a dollar quote
+// closes right before it.
+bool dollarMayOpenAt(std::string_view text, std::size_t i, const ScanContext& context, bool afterDollar)
+{
+    if (!context.dollarQuotes)
+        return false;
+    if (afterDollar)
+        return true;
+    constexpr std::size_t kLookBack = 10;
+    if (i >= kLookBack)
+        return exec::dollarMayOpenAfter(text.substr(i - kLookBack, kLookBack));
+    char buffer[kLookBack];
+    const std::size_t fromContext = std::min(context.before.size(), kLookBack - i);
+    if (fromContext > 0)
+        std::memcpy(buffer, context.before.data() + context.before.size() - fromContext, fromContext);
+    if (i > 0)
+        std::memcpy(buffer + fromContext, text.data(), i);
+    return exec::dollarMayOpenAfter({ buffer, fromContext + i });
+}
+
+// A byte of a dollar quote's tag, the first one not a digit.
+bool isTagByte(char c, bool first)
+{
+    return c != '$' && exec::isWordByte(c) && !(first && c >= '0' && c <= '9');
+}
+
+// The longest beginning of delimiter that ends text, shorter than the delimiter. Its "$" bytes
+// are its first and its last, so only a tail that begins with "$" can be one.
+std::size_t partialDelimiterAtEnd(std::string_view text, const std::string& delimiter)
+{
+    for (std::size_t k = std::min(delimiter.size() - 1, text.size()); k > 0; --k) {
+        if (text.substr(text.size() - k) == std::string_view(delimiter).substr(0, k))
+            return k;
+    }
+    return 0;
 }
 
 } // namespace
@@ -71,17 +115,29 @@ bool isSqlKeyword(std::string_view word)
     return std::find(kKeywords.begin(), kKeywords.end(), folded) != kKeywords.end();
 }
 
-ScanState styleSql(std::string_view text, ScanState state, char* styles)
+ScanState styleSql(std::string_view text, ScanState state, char* styles, const ScanContext& context,
+    std::vector<DollarOpening>* openings)
 {
     // A styling run always starts at a line start, where no opener or closer is pending.
-    if (state == ScanState::BlockStar)
-        state = ScanState::Block;
-    else if (state != ScanState::Block)
-        state = ScanState::Normal;
+    const bool startsAfterDollar = state.mode == ScanMode::Normal && state.afterDollar;
+    switch (state.mode) {
+    case ScanMode::Block:
+    case ScanMode::BlockStar:
+        state = { ScanMode::Block };
+        break;
+    case ScanMode::DollarQuoted:
+        state.matched = 0;
+        break;
+    default:
+        state = { ScanMode::Normal };
+        break;
+    }
 
     const std::size_t n = text.size();
     std::size_t word = 0; // where the word being read began
     bool wordOk = true; // it began after a separator or at the line start
+    // Where the last dollar quote closed: a "$" there may open the next one.
+    std::size_t afterDollar = startsAfterDollar ? 0 : std::string_view::npos;
     auto endWord = [&](std::size_t end) {
         if (wordOk && end > word && isSqlKeyword(text.substr(word, end - word)))
             std::fill(styles + word, styles + end, StyleKeyword);
@@ -91,13 +147,28 @@ ScanState styleSql(std::string_view text, ScanState state, char* styles)
         word = i + 1;
         wordOk = true;
     };
+    // The body of a dollar quote from i: up to and with its closing delimiter, or to the end.
+    auto dollarBody = [&](std::size_t i) {
+        const std::size_t close = text.find(state.delimiter, i);
+        const std::size_t end = close == std::string_view::npos ? n : close + state.delimiter.size();
+        std::fill(styles + i, styles + end, StyleString);
+        if (close != std::string_view::npos) {
+            state = { ScanMode::Normal };
+            afterDollar = end;
+        }
+        return end;
+    };
 
     std::size_t i = 0;
+    if (state.mode == ScanMode::DollarQuoted) {
+        i = dollarBody(0);
+        wordOk = false;
+    }
     while (i < n) {
         const auto c = static_cast<unsigned char>(text[i]);
         const char next = i + 1 < n ? text[i + 1] : '\0';
-        switch (state) {
-        case ScanState::Normal:
+        switch (state.mode) {
+        case ScanMode::Normal:
             if (isHighlighterSeparator(c)) {
                 endWord(i);
                 separatorAt(i);
@@ -105,32 +176,41 @@ ScanState styleSql(std::string_view text, ScanState state, char* styles)
             } else if (c == '\'' || c == '"') {
                 wordOk = false;
                 styles[i++] = StyleString;
-                state = c == '\'' ? ScanState::SingleQuoted : ScanState::DoubleQuoted;
+                state.mode = c == '\'' ? ScanMode::SingleQuoted : ScanMode::DoubleQuoted;
             } else if ((c == '/' && (next == '*' || next == '/')) || (c == '-' && next == '-')) {
                 wordOk = false;
                 styles[i] = styles[i + 1] = StyleComment;
                 i += 2;
-                state = next == '*' ? ScanState::Block : ScanState::LineComment;
+                state.mode = next == '*' ? ScanMode::Block : ScanMode::LineComment;
+            } else if (std::size_t length = 0; c == '$' && dollarMayOpenAt(text, i, context, i == afterDollar)
+                       && (length = exec::dollarDelimiterLength(text, i)) > 0) {
+                // The word after the closing delimiter touches it: wordOk stays off.
+                wordOk = false;
+                state = { ScanMode::DollarQuoted, false, std::string(text.substr(i, length)) };
+                std::fill(styles + i, styles + i + length, StyleString);
+                if (openings)
+                    openings->push_back({ i + length, state.delimiter });
+                i = dollarBody(i + length);
             } else {
                 styles[i++] = StyleDefault;
             }
             break;
-        case ScanState::SingleQuoted:
-        case ScanState::DoubleQuoted:
+        case ScanMode::SingleQuoted:
+        case ScanMode::DoubleQuoted:
             if (isLineEnd(c)) {
                 separatorAt(i);
-                state = ScanState::Normal;
+                state.mode = ScanMode::Normal;
             } else {
                 styles[i] = StyleString;
-                if (c == (state == ScanState::SingleQuoted ? '\'' : '"'))
-                    state = ScanState::Normal; // the word after it touches the quote: wordOk stays off
+                if (c == (state.mode == ScanMode::SingleQuoted ? '\'' : '"'))
+                    state.mode = ScanMode::Normal; // the word after it touches the quote: wordOk stays off
             }
             ++i;
             break;
-        case ScanState::LineComment:
+        case ScanMode::LineComment:
             if (isLineEnd(c)) {
                 separatorAt(i);
-                state = ScanState::Normal;
+                state.mode = ScanMode::Normal;
             } else {
                 styles[i] = StyleComment;
             }
@@ -141,96 +221,160 @@ ScanState styleSql(std::string_view text, ScanState state, char* styles)
             if (c == '*' && next == '/') {
                 styles[i + 1] = StyleComment;
                 i += 2;
-                state = ScanState::Normal;
+                state.mode = ScanMode::Normal;
             } else {
                 ++i;
             }
             break;
         }
     }
-    if (state == ScanState::Normal)
+    if (state.mode == ScanMode::Normal) {
         endWord(n);
+        state.afterDollar = afterDollar == n;
+    }
     return state;
 }
 
-ScanState advanceSql(std::string_view text, ScanState state)
+ScanState advanceSql(std::string_view text, ScanState state, const ScanContext& context)
 {
-    const char* p = text.data();
+    const char* const begin = text.data();
+    const char* p = begin;
     const char* const end = p + text.size();
+    const std::array<bool, 256>& stops = context.dollarQuotes ? kOpenerStartsWithDollar : kOpenerStarts;
+    // Where the last dollar quote closed: a "$" there may open the next one.
+    const char* afterDollar = state.mode == ScanMode::Normal && state.afterDollar ? begin : nullptr;
+    state.afterDollar = false;
     while (p < end) {
-        switch (state) {
-        case ScanState::Normal:
-            while (p < end && !openerStarts[static_cast<unsigned char>(*p)])
+        switch (state.mode) {
+        case ScanMode::Normal:
+            while (p < end && !stops[static_cast<unsigned char>(*p)])
                 ++p;
             if (p == end)
-                return state;
+                break;
             switch (*p++) {
             case '\'':
-                state = ScanState::SingleQuoted;
+                state.mode = ScanMode::SingleQuoted;
                 break;
             case '"':
-                state = ScanState::DoubleQuoted;
+                state.mode = ScanMode::DoubleQuoted;
                 break;
             case '/':
-                state = ScanState::Slash;
+                state.mode = ScanMode::Slash;
+                break;
+            case '$':
+                if (dollarMayOpenAt(
+                        text, static_cast<std::size_t>(p - 1 - begin), context, p - 1 == afterDollar)) {
+                    state.mode = ScanMode::DollarOpening;
+                    state.delimiter = "$";
+                }
                 break;
             default:
-                state = ScanState::Dash;
+                state.mode = ScanMode::Dash;
                 break;
             }
             break;
-        case ScanState::Slash:
+        case ScanMode::Slash:
             // Not an opener: the byte is looked at again outside any stretch.
             if (*p == '*') {
-                state = ScanState::Block;
+                state.mode = ScanMode::Block;
                 ++p;
             } else if (*p == '/') {
-                state = ScanState::LineComment;
+                state.mode = ScanMode::LineComment;
                 ++p;
             } else {
-                state = ScanState::Normal;
+                state.mode = ScanMode::Normal;
             }
             break;
-        case ScanState::Dash:
+        case ScanMode::Dash:
             if (*p == '-') {
-                state = ScanState::LineComment;
+                state.mode = ScanMode::LineComment;
                 ++p;
             } else {
-                state = ScanState::Normal;
+                state.mode = ScanMode::Normal;
             }
             break;
-        case ScanState::SingleQuoted:
-        case ScanState::DoubleQuoted:
-            p = findQuoteOrLineEnd(p, end, state == ScanState::SingleQuoted ? '\'' : '"');
+        case ScanMode::SingleQuoted:
+        case ScanMode::DoubleQuoted:
+            p = findQuoteOrLineEnd(p, end, state.mode == ScanMode::SingleQuoted ? '\'' : '"');
             if (p == end)
                 return state;
             ++p;
-            state = ScanState::Normal;
+            state.mode = ScanMode::Normal;
             break;
-        case ScanState::LineComment:
+        case ScanMode::LineComment:
             p = findLineEnd(p, end);
             if (p == end)
                 return state;
             ++p;
-            state = ScanState::Normal;
+            state.mode = ScanMode::Normal;
             break;
-        case ScanState::Block: {
+        case ScanMode::Block: {
             const void* star = std::memchr(p, '*', static_cast<std::size_t>(end - p));
             if (!star)
                 return state;
             p = static_cast<const char*>(star) + 1;
-            state = ScanState::BlockStar;
+            state.mode = ScanMode::BlockStar;
             break;
         }
-        case ScanState::BlockStar:
+        case ScanMode::BlockStar:
             if (*p == '/')
-                state = ScanState::Normal;
+                state.mode = ScanMode::Normal;
             else if (*p != '*')
-                state = ScanState::Block;
+                state.mode = ScanMode::Block;
             ++p;
             break;
+        case ScanMode::DollarOpening:
+            // The tag so far; a byte that cannot go on with it makes the "$" plain text, and
+            // the byte is looked at again outside any stretch.
+            while (p < end && isTagByte(*p, state.delimiter.size() == 1)) {
+                state.delimiter += *p;
+                ++p;
+            }
+            if (p == end)
+                return state;
+            if (*p == '$') {
+                state.delimiter += '$';
+                state.mode = ScanMode::DollarQuoted;
+                state.matched = 0;
+                ++p;
+            } else {
+                state = { ScanMode::Normal };
+            }
+            break;
+        case ScanMode::DollarQuoted: {
+            const std::string& delimiter = state.delimiter;
+            // A closing delimiter begun at the end of the text before.
+            while (state.matched > 0 && p < end) {
+                if (*p != delimiter[state.matched]) {
+                    state.matched = 0; // the byte may begin the delimiter again
+                    break;
+                }
+                ++p;
+                if (++state.matched == delimiter.size())
+                    break;
+            }
+            if (state.matched == delimiter.size()) {
+                state = { ScanMode::Normal };
+                afterDollar = p;
+                break;
+            }
+            if (p == end)
+                return state;
+            const std::string_view rest(p, static_cast<std::size_t>(end - p));
+            const std::size_t close = rest.find(delimiter);
+            if (close == std::string_view::npos) {
+                state.matched = partialDelimiterAtEnd(rest, delimiter);
+                return state;
+            }
+            p += close + delimiter.size();
+            state = { ScanMode::Normal };
+            afterDollar = p;
+            break;
+        }
         }
     }
+    if (state.mode == ScanMode::Normal)
+        state.afterDollar = afterDollar == end;
     return state;
 }
 

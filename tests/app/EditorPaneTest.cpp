@@ -1,8 +1,14 @@
 #include "MainWindowFixture.h"
+#include "settings/TGlobal.h"
 #include "support/TempDir.h"
 #include "views/SqlEditor.h"
+#include "views/SqlHighlighter.h"
 
+#include <QAbstractButton>
 #include <QAction>
+#include <QCheckBox>
+#include <QDialog>
+#include <QLineEdit>
 #include <QToolButton>
 
 namespace {
@@ -107,6 +113,35 @@ TEST_F(MainWindowTest, TheHiddenFontButtonChoosesTheEditorFont)
     dialogs.answerFont(QFont(QStringLiteral("DejaVu Sans Mono"), 12));
     w.sb_font->click();
     EXPECT_EQ(w.PlusMemo1->editorFont().pointSize(), 12);
+}
+
+// The editor shows the text as the current kind's scripts are cut: a kind that cuts at "$$"
+// sees no dollar quotes. It follows a change of kind and the Config dialog's OK.
+TEST_F(MainWindowTest, TheEditorFollowsTheScriptRulesOfTheCurrentKind)
+{
+    constexpr int kPostgres = 8;
+    start();
+    Tf_sql& w = *window;
+    auto& server = settings::GlobalSettings().Config.Servers[kPostgres];
+    server.UseTerminator = true;
+    server.Terminator = "$$";
+    chooseKind(kPostgres);
+    EXPECT_EQ(w.PlusMemo1->scriptRules(), (views::ScriptRules { true, "$$", false, false }));
+    EXPECT_FALSE(w.PlusMemo1->highlighter()->dollarQuotes());
+    chooseKind(0);
+    EXPECT_TRUE(w.PlusMemo1->highlighter()->dollarQuotes());
+
+    chooseKind(kPostgres);
+    dialogs.onExec([](QDialog& dialog) {
+        dialog.findChild<QCheckBox*>(QStringLiteral("ch_UseTerminator"))->setChecked(true);
+        dialog.findChild<QLineEdit*>(QStringLiteral("e_terminator"))->setText(QStringLiteral(";"));
+        dialog.findChild<QCheckBox*>(QStringLiteral("ch_spaces"))->setChecked(true);
+        dialog.findChild<QAbstractButton*>(QStringLiteral("b_ok"))->click();
+        return dialog.result();
+    });
+    w.m_config->trigger();
+    EXPECT_EQ(w.PlusMemo1->scriptRules(), (views::ScriptRules { true, ";", true, false }));
+    EXPECT_TRUE(w.PlusMemo1->highlighter()->dollarQuotes());
 }
 
 } // namespace

@@ -330,4 +330,28 @@ TEST_F(RunTest, ReportSqlIntoResultsKeepsEveryLineOfALongScript)
     EXPECT_EQ(committedRows().size(), 1500u);
 }
 
+// A function body between dollar quotes is one statement: the DELETE inside it is created with
+// the function, not run on its own; an unclosed dollar quote runs nothing of its script.
+TEST_F(RunTest, ADollarQuotedFunctionBodyIsNotCutAtItsSemicolons)
+{
+    startConnected();
+    useScripts(true);
+    GlobalSettings().Config.ContAfterErr = true;
+    execute(sql("INSERT INTO $T VALUES (1), (2)"));
+    const std::string function = "f_" + table_;
+    command("CREATE FUNCTION " + function
+        + "() RETURNS void AS $$ BEGIN INSERT INTO $T VALUES (3); "
+          "DELETE FROM $T; END $$ LANGUAGE plpgsql;\r\n"
+          "SELECT $body$ a; b $body$;");
+    EXPECT_EQ(dialogs.count("scriptError"), 0) << dialogs.texts("scriptError").join(' ').toStdString();
+    EXPECT_EQ(window->ResultLines(), (QStringList { "Ok", "Ok" }));
+    EXPECT_EQ(committedRows(), (std::vector<std::string> { "1", "2" })) << "nothing of the body ran";
+
+    window->Clearresult1->trigger();
+    command("INSERT INTO $T VALUES (5);\r\nDO $x$ BEGIN DELETE FROM $T; END $y$;");
+    EXPECT_EQ(dialogs.texts("errorReport"), QStringList { "Unclosed string." });
+    EXPECT_EQ(committedRows(), (std::vector<std::string> { "1", "2" })) << "nothing of the script ran";
+    execute("DROP FUNCTION " + function + "()");
+}
+
 } // namespace

@@ -16,6 +16,7 @@ namespace reference {
 struct Outcome {
     std::vector<std::string> statements;
     std::string error; // empty when Parse succeeded
+    std::size_t errorAt = exec::ParseError::npos; // where the unclosed string or comment begins
     std::string terminator;
     std::string scriptText;
 };
@@ -37,6 +38,7 @@ public:
             parse();
         } catch (const Failure& failure) {
             outcome.error = failure.message;
+            outcome.errorAt = failure.at;
         }
         outcome.statements = statements_;
         outcome.terminator = terminator_;
@@ -47,9 +49,16 @@ public:
 private:
     struct Failure {
         std::string message;
+        std::size_t at = exec::ParseError::npos;
     };
 
     static bool blank(char c) { return c == 0 || c == 9 || c == 10 || c == 13 || c == 32; }
+    static bool letter(char c)
+    {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_'
+            || static_cast<unsigned char>(c) >= 128;
+    }
+    static bool digit(char c) { return c >= '0' && c <= '9'; }
     static bool trimmed(char c) { return static_cast<unsigned char>(c) <= 32; }
 
     static std::string trim(std::string s)
@@ -92,6 +101,52 @@ private:
         }
     }
 
+    // A "$" that may open a dollar quote: dollar quotes are on, and no letter, digit, "_" or "$"
+    // stands right before it nor "SET TERM" and one byte, unless that is the closing "$" of a
+    // dollar quote or the "$" begins the statement.
+    bool dollarMayOpen() const
+    {
+        if (terminator_[0] == '$' || cur_ != '$')
+            return false;
+        if (pos_ == start_ || pos_ == afterDollar_)
+            return true;
+        const auto word = [](char c) { return letter(c) || digit(c) || c == '$'; };
+        if (word(at(pos_ - 1)))
+            return false;
+        // Right after "SET TERM" and one byte, "$" is the new terminator.
+        if (pos_ < 10)
+            return true;
+        std::string keyword = text_.substr(pos_ - 10, 8);
+        for (char& c : keyword) {
+            if (c >= 'a' && c <= 'z')
+                c = static_cast<char>(c - 'a' + 'A');
+        }
+        return keyword != "SET TERM" || (pos_ > 10 && word(at(pos_ - 10)));
+    }
+
+    // The delimiter "$tag$" or "$$" that begins at the current "$", or "".
+    std::string dollarDelimiter() const
+    {
+        std::string delimiter = "$";
+        std::size_t k = 1;
+        if (letter(peek(1))) {
+            while (letter(peek(k)) || digit(peek(k))) {
+                delimiter += peek(k);
+                ++k;
+            }
+        }
+        return peek(k) == '$' ? delimiter + '$' : std::string();
+    }
+
+    bool atText(const std::string& s) const
+    {
+        for (std::size_t i = 0; i < s.size(); ++i) {
+            if (pos_ + i > length() || at(pos_ + i) != s[i])
+                return false;
+        }
+        return true;
+    }
+
     void parse()
     {
         statements_.clear();
@@ -105,10 +160,11 @@ private:
         while (pos_ <= length()) {
             if (cur_ == '"' || cur_ == '\'') {
                 const char quote = cur_;
+                const std::size_t first = pos_;
                 next();
                 while (cur_ != quote) {
                     if (cur_ == '\0' || cur_ == '\n' || cur_ == '\r')
-                        throw Failure { "Unclosed string" };
+                        throw Failure { "Unclosed string", first - 1 };
                     next();
                 }
             } else if ((cur_ == '-' && peek(1) == '-') || (cur_ == '/' && peek(1) == '/')) {
@@ -127,7 +183,7 @@ private:
                 const std::size_t first = pos_ - 2;
                 while (!(cur_ == '*' && peek(1) == '/')) {
                     if (cur_ == '\0')
-                        throw Failure { "Unclosed comments" };
+                        throw Failure { "Unclosed comments", first - 1 };
                     next();
                 }
                 if (remove_) {
@@ -136,6 +192,19 @@ private:
                 }
                 next();
                 cur_ = ' ';
+            } else if (dollarMayOpen() && !dollarDelimiter().empty()) {
+                const std::string delimiter = dollarDelimiter();
+                const std::size_t first = pos_;
+                for (std::size_t i = 0; i < delimiter.size(); ++i)
+                    next();
+                while (!atText(delimiter)) {
+                    if (pos_ > length())
+                        throw Failure { "Unclosed string", first - 1 };
+                    next();
+                }
+                for (std::size_t i = 1; i < delimiter.size(); ++i)
+                    next();
+                afterDollar_ = pos_ + 1;
             }
 
             const std::size_t n = terminator_.size();
@@ -182,6 +251,7 @@ private:
     std::size_t pos_ = 0;
     char cur_ = '\0';
     std::size_t start_ = 1;
+    std::size_t afterDollar_ = 0; // the 1-based index right after the last dollar quote
 };
 
 /// What TScriptPars makes of the same input, in the same form.
@@ -198,6 +268,7 @@ inline Outcome outcomeOfTScriptPars(
         pars.Parse();
     } catch (const exec::ParseError& e) {
         outcome.error = e.what();
+        outcome.errorAt = e.position();
     }
     for (std::size_t i = 0; i < pars.Count(); ++i)
         outcome.statements.push_back(pars.GetStatement(i));

@@ -92,6 +92,53 @@ INSTANTIATE_TEST_SUITE_P(Strings, Split, testing::Values(
               .statements = {"a 'b", "c"}}),
     caseName);
 
+INSTANTIATE_TEST_SUITE_P(DollarQuotes, Split, testing::Values(
+    SplitCase{.name = "FunctionBodyIsOneStatement",
+              .script = "CREATE FUNCTION f() RETURNS void AS $$ BEGIN INSERT INTO audit_log VALUES (1); "
+                        "DELETE FROM important; END $$ LANGUAGE plpgsql;\r\nSELECT 1;",
+              .statements = {"CREATE FUNCTION f() RETURNS void AS $$ BEGIN INSERT INTO audit_log VALUES (1); "
+                             "DELETE FROM important; END $$ LANGUAGE plpgsql", "SELECT 1"}},
+    SplitCase{.name = "TaggedOverLines", .script = "DO $body$\r\nBEGIN\r\n  PERFORM 1; -- ;\nEND\r$body$;x",
+              .statements = {"DO $body$\r\nBEGIN\r\n  PERFORM 1; -- ;\nEND\r$body$", "x"}},
+    SplitCase{.name = "OnlyTheSameTagCloses", .script = "$a$ $$; $b$ ; $A$ ; $a$;x",
+              .statements = {"$a$ $$; $b$ ; $A$ ; $a$", "x"}},
+    SplitCase{.name = "QuotesAndCommentMarksInsideAreText", .script = "$$ it's \"; -- /* ; $$;x",
+              .statements = {"$$ it's \"; -- /* ; $$", "x"}},
+    SplitCase{.name = "TagWithDigitsAndHighBytes", .script = "$t_1\xe9$;$t_1\xe9$;x",
+              .statements = {"$t_1\xe9$;$t_1\xe9$", "x"}},
+    SplitCase{.name = "NotInsideAWordOrANumber", .script = "select a$$b; x$$;V$SESSION$$;1$$;y",
+              .statements = {"select a$$b", "x$$", "V$SESSION$$", "1$$", "y"}},
+    SplitCase{.name = "ParametersAndLoneDollarsArePlain", .script = "select $1, $ 2; $a b$; $9$;x",
+              .statements = {"select $1, $ 2", "$a b$", "$9$", "x"}},
+    SplitCase{.name = "OpensRightAfterAClosingDollar", .script = "select $a$;$a$$b$;$b$;x",
+              .statements = {"select $a$;$a$$b$;$b$", "x"}},
+    SplitCase{.name = "OpensRightAfterAStringAndAtAStatementStart",
+              .script = "select 'a'$$;$$GO$$;$$GOx", .terminator = "GO",
+              .statements = {"select 'a'$$;$$", "$$;$$", "x"}},
+    SplitCase{.name = "EmptyBody", .script = "$$$$;x", .statements = {"$$$$", "x"}},
+    SplitCase{.name = "NotInStringsOrComments", .script = "select '$$';/* $$ */ x -- $$\r\n;y",
+              .statements = {"select '$$'", "x -- $$", "y"}},
+    SplitCase{.name = "NotBlankedByRemoveComments", .script = "$$ -- a /* b */ $$ -- c\r\n;",
+              .removeComments = true, .statements = {"$$ -- a /* b */ $$"}},
+    SplitCase{.name = "WithSpacesRequired", .script = "$$ ; $$ ; x", .spacesRequired = true,
+              .statements = {"$$ ; $$", "x"}},
+    SplitCase{.name = "DollarTerminatorCutsAsBefore", .script = "select 1$$select $a$ 2$$", .terminator = "$$",
+              .statements = {"select 1", "select $a$ 2"}},
+    SplitCase{.name = "SingleDollarTerminator", .script = "a$b$$c", .terminator = "$",
+              .statements = {"a", "b", "", "c"}},
+    SplitCase{.name = "SetTermToADollarTerminatorTurnsThemOff",
+              .script = "select $$;$$;SET TERM $$ ;select 1$$SET TERM ; $$select $$;$$;",
+              .statements = {"select $$;$$", "select 1", "select $$;$$"}},
+    SplitCase{.name = "SetTermDollarsAreTheNewTerminator",
+              .script = "set term $$ ;\r\nCREATE PROCEDURE p AS BEGIN x = 1; END$$\r\nSET TERM ; $$\r\n"
+                        "upset term $$;$$;x",
+              .statements = {"CREATE PROCEDURE p AS BEGIN x = 1; END", "upset term $$;$$", "x"}},
+    SplitCase{.name = "UnclosedFailsLikeAString", .script = "select 1;\r\nselect $$ ;\r\n",
+              .statements = {"select 1"}, .error = "Unclosed string"},
+    SplitCase{.name = "OtherTagDoesNotClose", .script = "$a$ x $b$", .statements = {}, .error = "Unclosed string"},
+    SplitCase{.name = "ThreeDollarsAreUnclosed", .script = "$$$", .statements = {}, .error = "Unclosed string"}),
+    caseName);
+
 INSTANTIATE_TEST_SUITE_P(Comments, Split, testing::Values(
     SplitCase{.name = "TerminatorInLineComment", .script = "select 1 -- note; more\r\n;x",
               .statements = {"select 1 -- note; more", "x"}},
@@ -271,6 +318,35 @@ TEST(TScriptPars, BlankingDoneBeforeAnErrorStays)
     EXPECT_EQ(pars.ScriptText(), "a     \r\n; 'b");
 }
 
+// Where the unclosed string or comment begins, as a 0-based index in the text.
+TEST(TScriptPars, ErrorsSayWhereTheStringOrCommentBegins)
+{
+    const struct {
+        std::string script;
+        std::string error;
+        std::size_t at;
+    } cases[] = {
+        { "'", "Unclosed string", 0 },
+        { "select 1;\r\nselect 'abc\r\n;", "Unclosed string", 18 },
+        { "a;\"b", "Unclosed string", 2 },
+        { "a; /* never closed", "Unclosed comments", 3 },
+        { "select 1; -- ok\r\nselect $x$ never", "Unclosed string", 24 },
+    };
+    for (const auto& c : cases) {
+        const reference::Outcome got = reference::outcomeOfTScriptPars(c.script, ";", false, false);
+        EXPECT_EQ(got.error, c.error) << c.script;
+        EXPECT_EQ(got.errorAt, c.at) << c.script;
+    }
+    exec::TScriptPars pars;
+    pars.Terminator = "";
+    try {
+        pars.Parse();
+        FAIL() << "no error";
+    } catch (const exec::ParseError& e) {
+        EXPECT_EQ(e.position(), exec::ParseError::npos);
+    }
+}
+
 TEST(TScriptPars, ErrorsArePlatformErrors)
 {
     exec::TScriptPars pars;
@@ -342,8 +418,15 @@ TEST(TScriptPars, AgreesWithStepByStepSplitterOnRandomScripts)
         "x",
         std::string(1, '\0'),
         "\xe9",
+        "$",
+        "$$",
+        "$a$",
+        "$1",
+        "_",
+        "7",
     };
-    static const std::vector<std::string> terminators = { ";", "^", "GO", "/", " ^", "*/", "'", ";;" };
+    static const std::vector<std::string> terminators
+        = { ";", "^", "GO", "/", " ^", "*/", "'", ";;", "$$", "$", "a" };
     std::mt19937 random(20240611);
     for (int round = 0; round < 20000; ++round) {
         std::string script;
@@ -362,6 +445,7 @@ TEST(TScriptPars, AgreesWithStepByStepSplitterOnRandomScripts)
         SCOPED_TRACE(testing::Message() << "script \"" << script << "\" terminator \"" << terminator << "\""
                                         << (spaces ? " spaces" : "") << (remove ? " remove" : ""));
         ASSERT_EQ(got.error, expected.error);
+        ASSERT_EQ(got.errorAt, expected.errorAt);
         ASSERT_EQ(got.statements, expected.statements);
         ASSERT_EQ(got.terminator, expected.terminator);
         ASSERT_EQ(got.scriptText, expected.scriptText);

@@ -66,6 +66,20 @@ const std::string kStatement = "insert into t values (1, 'a;b', \"c;d\") /* ; */
 const std::string kStatementTrimmed = "insert into t values (1, 'a;b', \"c;d\") /* ; */ -- ;";
 
 const InputCase kCases[] = {
+    { "AnUnclosedDollarQuoteOverTwentyMegabytes",
+        [] {
+            std::string text = "select 1;\r\nselect $body$";
+            while (text.size() < 20 * kMegabyte)
+                text += "x; $bod$ $$ $body '\r\n";
+            return Script { text };
+        },
+        [] {
+            return Outcome { 1, { { 0, "select 1" } }, 8, "Unclosed string" };
+        } },
+    { "TwentyMegabytesOfDollarSigns", [] { return Script { std::string(20 * kMegabyte, '$') + ";x" }; },
+        [] {
+            return Outcome { 2, { { 1, "x" } }, 1, "" };
+        } },
     { "AHundredMegabyteLineWithoutATerminator",
         [] { return Script { "select '" + std::string(100 * kMegabyte, 'x') + "' from dual" }; },
         [] {

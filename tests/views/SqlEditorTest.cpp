@@ -36,7 +36,7 @@ char letter(long style)
 std::string referenceStyles(const std::string& text, long from, long to)
 {
     std::vector<char> styles(text.size());
-    styleSql(text, ScanState::Normal, styles.data());
+    styleSql(text, {}, styles.data());
     std::string out;
     for (long pos = from; pos < to; ++pos)
         out += letter(styles[static_cast<std::size_t>(pos)]);
@@ -74,6 +74,13 @@ protected:
         for (long pos = from; pos < to; ++pos)
             out += letter(send(Sci::SCI_GETSTYLEAT, static_cast<unsigned long>(pos)));
         return out;
+    }
+    // Where the lines shown begin and where the line after them begins (-1 past the end).
+    std::pair<long, long> shownRange()
+    {
+        const long first = send(Sci::SCI_GETFIRSTVISIBLELINE);
+        return { send(Sci::SCI_POSITIONFROMLINE, static_cast<unsigned long>(first)),
+            send(Sci::SCI_POSITIONFROMLINE, static_cast<unsigned long>(first + send(Sci::SCI_LINESONSCREEN))) };
     }
     void type(const char* text) { QTest::keyClicks(&editor, QString::fromUtf8(text)); }
     void key(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
@@ -283,13 +290,7 @@ TEST_F(SqlEditorTest, StylesALargeTextOnlyWhereItIsShown)
     }
     text += "/* open to the end\r\nselect\r\nfrom\r\n";
     ASSERT_GT(text.size(), 2'000'000u);
-    auto shown = [&] {
-        const long top
-            = send(Sci::SCI_POSITIONFROMLINE, static_cast<unsigned long>(send(Sci::SCI_GETFIRSTVISIBLELINE)));
-        const long bottom = send(Sci::SCI_POSITIONFROMLINE,
-            static_cast<unsigned long>(send(Sci::SCI_GETFIRSTVISIBLELINE) + send(Sci::SCI_LINESONSCREEN)));
-        return std::pair(top, bottom);
-    };
+    auto shown = [&] { return shownRange(); };
 
     editor.replaceWholeText(text);
     paint();
@@ -324,6 +325,65 @@ TEST_F(SqlEditorTest, StylesALargeTextOnlyWhereItIsShown)
     std::tie(top, bottom) = shown();
     EXPECT_EQ(styles(top, length()), referenceStyles(editor.wholeText(), top, length()));
     EXPECT_EQ(styles(length() - 14, length() - 8), "KKKKKK") << "select is a keyword again";
+}
+
+// Dollar-quoted bodies run over many lines: wherever the view lands (a far jump, pages down and
+// up, an edit inside a body or above it), what is shown is what styling the whole text gives.
+TEST_F(SqlEditorTest, ShowsDollarQuotedBodiesAsStringsWhereverTheViewIs)
+{
+    std::string text;
+    for (int block = 0; block < 700; ++block) {
+        text += "CREATE FUNCTION f() RETURNS void AS $body$\r\nBEGIN\r\n";
+        for (int line = 0; line < 60; ++line)
+            text += "  INSERT INTO t VALUES (1, 'it''s'); -- $$ is no closer here\r\n";
+        text += "END $body$ LANGUAGE plpgsql;\r\n";
+    }
+    text += "DO $$ open to the end\r\nselect\r\n";
+    ASSERT_GT(text.size(), 2'500'000u);
+    auto expectViewAsWhole = [&](const char* where) {
+        const auto [top, bottom] = shownRange();
+        const long end = bottom < 0 ? length() : bottom;
+        EXPECT_EQ(styles(top, end), referenceStyles(editor.wholeText(), top, end)) << where;
+    };
+
+    editor.replaceWholeText(text);
+    paint();
+    key(Qt::Key_End, Qt::ControlModifier);
+    paint();
+    expectViewAsWhole("at the end");
+    EXPECT_EQ(styles(length() - 8, length()), "ssssssss") << "the open dollar quote reaches the end";
+
+    send(Sci::SCI_GOTOPOS, static_cast<unsigned long>(text.size() / 2));
+    paint();
+    for (int page = 0; page < 4; ++page) {
+        key(Qt::Key_PageDown);
+        paint();
+        expectViewAsWhole("paging down");
+    }
+    for (int page = 0; page < 8; ++page) {
+        key(Qt::Key_PageUp);
+        paint();
+        expectViewAsWhole("paging up");
+    }
+
+    // Inside a body: "$body" does not close it, "$body$" does.
+    const long line = send(Sci::SCI_LINEFROMPOSITION, static_cast<unsigned long>(caret()));
+    send(Sci::SCI_GOTOPOS, static_cast<unsigned long>(send(Sci::SCI_POSITIONFROMLINE, line) + 2));
+    type(" $body");
+    paint();
+    expectViewAsWhole("an unfinished delimiter inside a body");
+    type("$ ");
+    paint();
+    expectViewAsWhole("a delimiter that closes the body early");
+
+    // "$$" at the top opens a quote that the first "$$" of the first body closes.
+    key(Qt::Key_Home, Qt::ControlModifier);
+    type("$$ ");
+    paint();
+    expectViewAsWhole("the top");
+    key(Qt::Key_End, Qt::ControlModifier);
+    paint();
+    expectViewAsWhole("the end after an edit at the top");
 }
 
 // What was worked out for a far view (its window, the checkpoints of the scan) must give way

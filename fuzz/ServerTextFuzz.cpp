@@ -5,9 +5,13 @@
 // parser, and libpq's PQconninfoParse. Whatever the bytes are, when the parser takes the text:
 // - the kept text parses to the same pairs without any password;
 // - the masked text parses to the same pairs with every password "***" (ODBC), or shows the
-//   mask where libpq reads the password (libpq).
+//   mask where libpq reads a password and the password in no other option (libpq).
+// For libpq, our own reading (keywords and values decoded, as the secrets code sees them) takes
+// exactly the texts libpq takes and reads the same options; a text libpq takes is never
+// withheld from the settings, and one it refuses is kept as typed or not at all.
 
 #include "app/ServerTextSecrets.h"
+#include "app/ServerTextSecretsLibpq.h"
 #include "odbc/ConnectionString.h"
 #include "odbc/OdbcError.h"
 
@@ -62,7 +66,7 @@ void checkOdbc(const std::string& text)
         }
     }
     const std::optional<odbc::Attributes> kept
-        = parsedConnectionString(app::storableServerText(app::SecretForm::OdbcAttributes, text));
+        = parsedConnectionString(app::storableServerText(app::SecretForm::OdbcAttributes, text).text);
     check(kept.has_value(), "the kept ODBC text does not parse");
     for (const odbc::Attribute& pair : *kept)
         check(!isPasswordKey(pair.key) || pair.value.empty(), "the kept ODBC text holds a password");
@@ -103,28 +107,59 @@ std::optional<std::map<std::string, std::string>> libpqOptions(const std::string
     return set;
 }
 
+std::map<std::string, std::string> withoutSecrets(std::map<std::string, std::string> options)
+{
+    std::erase_if(options, [](const auto& option) { return app::libpq::isSecretKeyword(option.first); });
+    return options;
+}
+
 void checkLibpq(const std::string& text)
 {
     // libpq reads a C string: what follows a NUL is not part of the text it sees.
     if (text.find('\0') != std::string::npos)
         return;
     const auto options = libpqOptions(text);
-    if (!options)
+    const auto ours = app::libpq::read(text);
+    check(ours.has_value() == options.has_value(),
+        "our reading takes what libpq refuses, or refuses what it takes");
+    const app::StorableText stored = app::storableServerText(app::SecretForm::Libpq, text);
+    if (!options) {
+        check(stored.withheld || stored.text == text, "a text libpq refuses is changed for the settings");
         return;
-    auto withoutPassword = *options;
-    withoutPassword.erase("password");
-    auto kept = libpqOptions(app::storableServerText(app::SecretForm::Libpq, text));
+    }
+    check(app::libpq::options(*ours) == *options, "our reading of the options differs from libpq's");
+
+    check(!stored.withheld, "a text libpq takes is withheld from the settings");
+    const auto kept = libpqOptions(stored.text);
     check(kept.has_value(), "libpq refuses the kept text");
-    check(!kept->count("password") || kept->at("password").empty(), "the kept libpq text holds a password");
-    kept->erase("password");
-    check(*kept == withoutPassword, "the kept libpq text is not the options without the password");
-    // The caption's text: wherever libpq finds a password in it, that begins with the mask.
-    // (What follows a quoted value without a blank is read on into it.)
-    const auto shown = libpqOptions(app::maskedServerText(app::SecretForm::Libpq, text));
-    const bool hadPassword = options->count("password") && !options->at("password").empty();
-    if (shown && hadPassword && shown->count("password"))
-        check(shown->at("password").rfind(app::kMaskedPassword, 0) == 0,
-            "the masked libpq text shows the password");
+    check(withoutSecrets(*kept) == *kept, "the kept libpq text holds a password");
+    check(*kept == withoutSecrets(*options), "the kept libpq text is not the options without the password");
+
+    // The caption's text, read by libpq, gives no password of the text, neither as a password
+    // nor in another option (unless the text has the same value there). Where the mask leaves
+    // the text's shape as it was (a '/' or '@' of a password may change whether a URI has a user
+    // part), every password libpq reads in it begins with the mask; what follows a quoted value
+    // without a blank is read on into it.
+    const std::string masked = app::maskedServerText(app::SecretForm::Libpq, text);
+    const auto shown = libpqOptions(masked);
+    if (!shown)
+        return;
+    const auto shownReading = app::libpq::read(masked);
+    const bool sameShape = shownReading && shownReading->userPart == ours->userPart;
+    for (const auto& [keyword, value] : *options) {
+        if (!app::libpq::isSecretKeyword(keyword) || value.empty() || value == app::kMaskedPassword)
+            continue;
+        for (const auto& [shownKeyword, shownValue] : *shown) {
+            if (app::libpq::isSecretKeyword(shownKeyword)) {
+                check(shownValue != value, "the masked libpq text shows the password");
+                check(!sameShape || shownValue.rfind(app::kMaskedPassword, 0) == 0,
+                    "the masked libpq text shows a password that is not the mask");
+            } else if (shownValue == value) {
+                check(options->count(shownKeyword) && options->at(shownKeyword) == value,
+                    "the masked libpq text shows the password in another option");
+            }
+        }
+    }
 }
 
 } // namespace

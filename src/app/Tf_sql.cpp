@@ -239,6 +239,11 @@ void Tf_sql::showEvent(QShowEvent* event)
 
 void Tf_sql::closeEvent(QCloseEvent* event)
 {
+    // A close that a Connect's message processing lets through does not run inside it.
+    if (connectSecrets_) {
+        event->ignore();
+        return;
+    }
     bool CanClose = true;
     FormCloseQuery(CanClose);
     if (!CanClose) {

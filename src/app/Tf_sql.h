@@ -21,6 +21,10 @@ class QTabWidget;
 class QTableView;
 class QToolButton;
 
+namespace app {
+class ConnectSecrets;
+} // namespace app
+
 namespace db {
 class Connection;
 class DataSource;
@@ -264,6 +268,9 @@ private:
     /// e_database's text, led by the driver chosen in the connection-string dialog when the
     /// text names neither a driver nor a data source.
     std::string adoConnectionString() const;
+    /// What the settings keep of the current kind's server text as typed; the first time a
+    /// text is kept out of them as a whole, the log says so.
+    std::string storedServerText(const std::string& typed);
     /// Moves RxSplitter1 so that Panel2 gets the height, within the splitter's limits.
     void setPanel2Height(int height);
     /// Gives the editor the current kind's script rules (after a kind change and the Config
@@ -283,4 +290,10 @@ private:
     /// The server text of each kind as typed in this run, password included, where the
     /// settings hold it without the password.
     std::array<std::optional<std::string>, settings::kConnectionKindCount> typedServerTexts_;
+    /// The log has said that the settings keep nothing of that text.
+    std::array<bool, settings::kConnectionKindCount> withheldNoted_ {};
+    /// The secrets of the Connect under way, which its messages hide; set only while a Connect
+    /// runs, so that neither a second Connect nor a close that its message processing lets
+    /// through runs inside it.
+    app::ConnectSecrets* connectSecrets_ = nullptr;
 };

@@ -32,6 +32,8 @@ const QString kLogConnect = QStringLiteral("Connect");
 const QString kLogDisconnect = QStringLiteral("Disconnect");
 const QString kLogServerVersion = QStringLiteral("Server %1.%2");
 const QString kLogClientVersion = QStringLiteral("Client %1.%2");
+const QString kLogServerTextWithheld = QStringLiteral(
+    "The %1 server text will not be saved: its password cannot be left out of it without changing the rest.");
 
 // What a successful native connect reports, read before the window switches state.
 struct ServerVersions {
@@ -54,7 +56,10 @@ void Tf_sql::buildConnections()
             = dialogs_.login(this, QString::fromStdString(databaseName), QString::fromStdString(lastUser));
         if (!login)
             return std::nullopt;
-        return db::Credentials { login->user.toStdString(), login->password.toStdString() };
+        db::Credentials credentials { login->user.toStdString(), login->password.toStdString() };
+        if (connectSecrets_)
+            connectSecrets_->addPassword(credentials.password);
+        return credentials;
     });
     SDQuery1 = new db::Dataset(*SDDatabase1, this);
     SDQuery1->setObjectName(QStringLiteral("SDQuery1"));
@@ -96,12 +101,24 @@ void Tf_sql::SetKind(ConnectionKind K)
     applyScriptRules();
 }
 
+std::string Tf_sql::storedServerText(const std::string& typed)
+{
+    const app::StorableText kept = app::storableServerText(app::kindAccess(Kind).secrets, typed);
+    if (typedServerTexts_[Kind] != typed) {
+        typedServerTexts_[Kind] = typed;
+        withheldNoted_[Kind] = false;
+    }
+    if (kept.withheld && !withheldNoted_[Kind]) {
+        AddResultLine(kLogServerTextWithheld.arg(KindName()));
+        withheldNoted_[Kind] = true;
+    }
+    return kept.text;
+}
+
 void Tf_sql::SwitchKind()
 {
     auto& texts = GlobalSettings().ConnectionStrings;
-    const std::string typed = e_database->text().toStdString();
-    texts[Kind] = app::storableServerText(app::kindAccess(Kind).secrets, typed);
-    typedServerTexts_[Kind] = typed;
+    texts[Kind] = storedServerText(e_database->text().toStdString());
 
     SetKind(static_cast<ConnectionKind>(std::max(0, cb_typ->currentIndex())));
 
@@ -109,7 +126,7 @@ void Tf_sql::SwitchKind()
     // hold what was kept of it.
     const auto& again = typedServerTexts_[Kind];
     const bool typedHere
-        = again && app::storableServerText(app::kindAccess(Kind).secrets, *again) == texts[Kind];
+        = again && app::storableServerText(app::kindAccess(Kind).secrets, *again).text == texts[Kind];
     e_database->setText(QString::fromStdString(typedHere ? *again : texts[Kind]));
 }
 
@@ -132,12 +149,27 @@ bool Tf_sql::IsBlank(const QString& S)
 
 void Tf_sql::Connect()
 {
+    // The messages processed below may hold a second click or a close: they do not run inside.
+    if (connectSecrets_)
+        return;
+    app::ConnectSecrets secrets;
+    connectSecrets_ = &secrets;
+    const struct Done {
+        app::ConnectSecrets*& secrets;
+        ~Done() { secrets = nullptr; }
+    } done { connectSecrets_ };
+
     std::optional<QString> failure;
     {
         platform::WaitCursor wait;
         QCoreApplication::processEvents();
         try {
-            const bool native = app::kindAccess(Kind).path == app::AccessPath::Native;
+            const app::KindAccess& access = app::kindAccess(Kind);
+            const bool native = access.path == app::AccessPath::Native;
+            // A message of the client may repeat a password of the server text.
+            secrets.addServerText(access.secrets, DatabaseText().toStdString());
+            if (access.namedBy == app::NamedBy::ServerEdit)
+                storedServerText(e_database->text().toStdString());
             bool opened = true;
             if (native) {
                 SDDatabase1->setRemoteDatabase(DatabaseText().toStdString());
@@ -172,10 +204,10 @@ void Tf_sql::Connect()
                 }
             }
         } catch (const platform::Error& error) {
-            failure = QString::fromStdString(error.what());
+            failure = QString::fromStdString(secrets.masked(error.what()));
             AddResultLine(*failure);
         } catch (const std::exception& error) {
-            failure = QString::fromStdString(error.what());
+            failure = QString::fromStdString(secrets.masked(error.what()));
         }
     }
     QCoreApplication::processEvents();
@@ -190,6 +222,7 @@ bool Tf_sql::connectAdo()
     const auto login = dialogs_.login(this, QString(), QString::fromStdString(ADODatabase1->userName()));
     if (!login)
         return false;
+    connectSecrets_->addPassword(login->password.toStdString());
     ADODatabase1->setRemoteDatabase(adoConnectionString());
     ADODatabase1->setUserName(login->user.toStdString());
     ADODatabase1->setPassword(login->password.toStdString());

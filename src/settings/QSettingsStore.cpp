@@ -1,5 +1,10 @@
 #include "settings/QSettingsStore.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSysInfo>
+
 namespace settings {
 
 namespace {
@@ -48,7 +53,9 @@ void QSettingsStore::write(std::string_view group, std::string_view name, std::s
 
 void QSettingsStore::flush()
 {
+    ownerOnly();
     settings_->sync();
+    ownerOnly();
     switch (settings_->status()) {
     case QSettings::NoError:
         unflushed_.clear();
@@ -67,6 +74,33 @@ void QSettingsStore::flush()
         break;
     }
     throw Error("Cannot write the file " + location().toStdString());
+}
+
+void QSettingsStore::ownerOnly() const
+{
+    // Windows keeps the native store in the registry, under the user's own key.
+    if (settings_->format() == QSettings::NativeFormat && QSysInfo::kernelType() == QLatin1String("winnt"))
+        return;
+    // QSettings writes a new file and renames it over the old one, giving it the old one's
+    // permissions, or the umask's when there is none: so the file is made first, for its owner
+    // alone, and made so again after the write. A file or folder that cannot be made or changed
+    // here is left to the write, which reports it.
+    constexpr QFile::Permissions kOwner = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
+    const QString path = location();
+    QFileInfo info(path);
+    if (!info.exists()) {
+        QDir().mkpath(info.absolutePath());
+        QFile file(path);
+        if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly, QFile::ReadOwner | QFile::WriteOwner)) {
+            file.close();
+            file.setPermissions(QFile::ReadOwner | QFile::WriteOwner); // what the umask took away
+        }
+        info.refresh();
+    }
+    // The owner's bits stay as they are (a file made read-only stays so); nobody else gets any.
+    if (info.isFile()
+        && (info.permissions() & ~kOwner & ~(QFile::ReadUser | QFile::WriteUser | QFile::ExeUser)))
+        QFile::setPermissions(path, info.permissions() & kOwner);
 }
 
 bool QSettingsStore::fileHoldsUnflushed() const

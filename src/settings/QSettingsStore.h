@@ -21,7 +21,8 @@ public:
 
     std::optional<std::string> read(std::string_view group, std::string_view name) const override;
     void write(std::string_view group, std::string_view name, std::string_view value) override;
-    /// Throws Error "Cannot write the file <path>" when the values did not reach the file.
+    /// Throws Error "Cannot write the file <path>" when the values did not reach the file. The
+    /// file is readable and writable by its owner only, whatever the umask.
     void flush() override;
     void refresh() override;
 
@@ -29,6 +30,8 @@ public:
     QString location() const { return settings_->fileName(); }
 
 private:
+    /// Makes the file its owner's alone, creating it empty when it is missing.
+    void ownerOnly() const;
     /// Whether a fresh reader of the file sees every value written since the last flush.
     bool fileHoldsUnflushed() const;
 

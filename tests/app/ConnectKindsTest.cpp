@@ -381,12 +381,39 @@ TEST_F(ConnectWithoutServerTest, WaitCursorAndMessagePointsFrameTheConnect)
     expectDisconnected();
 }
 
+// Connect lets window messages through at its start and end. A second click on Connect and a
+// close that were queued by then do not run inside it: there is one login and one failure, and
+// the window stays; once the Connect is over, a close closes it.
+TEST_F(ConnectWithoutServerTest, AQueuedSecondConnectOrCloseDoesNotRunInsideAConnect)
+{
+    start();
+    chooseKind(8);
+    window->e_database->setText(QStringLiteral("127.0.0.1:1:nothing"));
+    dialogs.answerLogin(std::nullopt);
+    bool closed = true;
+    QTimer::singleShot(0, window.get(), [&] {
+        window->sb_connect->click();
+        window->m_connect->trigger();
+        closed = window->close();
+    });
+    window->sb_connect->click();
+    EXPECT_FALSE(closed);
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(dialogs.count("login"), 1);
+    EXPECT_EQ(dialogs.count("errorReport"), 1);
+    EXPECT_EQ(window->ResultLines(),
+        QStringList({ window->SDDatabase1->cannotConnect(window->SDDatabase1->databaseName()).c_str() }));
+    expectDisconnected();
+    EXPECT_TRUE(window->close());
+}
+
 struct SecretCase {
     const char* name;
     app::SecretForm form;
     std::string text;
     std::string masked;
     std::string stored;
+    bool withheld = false; ///< nothing of the text is stored
 };
 
 void PrintTo(const SecretCase& c, std::ostream* os)
@@ -399,7 +426,9 @@ class ServerTextSecretTest : public testing::TestWithParam<SecretCase> { };
 TEST_P(ServerTextSecretTest, MasksThePasswordAndLeavesItOutOfTheStoredText)
 {
     EXPECT_EQ(app::maskedServerText(GetParam().form, GetParam().text), GetParam().masked);
-    EXPECT_EQ(app::storableServerText(GetParam().form, GetParam().text), GetParam().stored);
+    const app::StorableText stored = app::storableServerText(GetParam().form, GetParam().text);
+    EXPECT_EQ(stored.text, GetParam().stored);
+    EXPECT_EQ(stored.withheld, GetParam().withheld);
 }
 
 using app::SecretForm;
@@ -431,7 +460,7 @@ INSTANTIATE_TEST_SUITE_P(Texts, ServerTextSecretTest,
         SecretCase { "LibpqQuotedWithEscapes", SecretForm::Libpq, "password = 'a b\\' c' dbname=x",
             "password = *** dbname=x", "dbname=x" },
         SecretCase { "LibpqUnclosedQuoteHidesTheRest", SecretForm::Libpq, "dbname=x password='a dbname=y",
-            "dbname=x password=***", "dbname=x " },
+            "dbname=x password=***", "", true },
         SecretCase { "UriUserPassword", SecretForm::Libpq, "postgresql://me:secret@db1/sales?sslmode=require",
             "postgresql://me:***@db1/sales?sslmode=require", "postgresql://me@db1/sales?sslmode=require" },
         SecretCase { "UriParameter", SecretForm::Libpq, "postgres://db1/sales?password=x&sslmode=require",
@@ -447,8 +476,84 @@ INSTANTIATE_TEST_SUITE_P(Texts, ServerTextSecretTest,
             "postgresql://me@db1:5433/sales", "postgresql://me@db1:5433/sales" },
         SecretCase { "ShortFormKept", SecretForm::Libpq, "127.0.0.1:5433:sales", "127.0.0.1:5433:sales",
             "127.0.0.1:5433:sales" },
+        SecretCase { "UriEncodedKeyword", SecretForm::Libpq,
+            "postgresql://me@db1/sales?pass%77ord=PW&sslmode=disable",
+            "postgresql://me@db1/sales?pass%77ord=***&sslmode=disable",
+            "postgresql://me@db1/sales?sslmode=disable" },
+        SecretCase { "UriEncodedFirstLetter", SecretForm::Libpq, "postgresql://db1/sales?%70assword=PW",
+            "postgresql://db1/sales?%70assword=***", "postgresql://db1/sales" },
+        SecretCase { "UriEncodedPassword", SecretForm::Libpq, "postgresql://me:p%40ss@db1/sales",
+            "postgresql://me:***@db1/sales", "postgresql://me@db1/sales" },
+        SecretCase { "LibpqEscapedBlankBeforeTheLastPassword", SecretForm::Libpq, "host=a\\  password=x",
+            "host=a\\  password=***", "host=a\\ " },
+        SecretCase { "SslKeyPassPhrase", SecretForm::Libpq, "host=db1 sslpassword=PW sslkey=k",
+            "host=db1 sslpassword=*** sslkey=k", "host=db1 sslkey=k" },
+        // The '/' in the password kept libpq from reading "me@work" as the end of a user part.
+        SecretCase { "UriSlashInAPasswordWithoutAPath", SecretForm::Libpq,
+            "postgresql://127.0.0.1:5432?dbname=quarvel&password=pa/"
+            "ss&sslmode=require&application_name=me@work",
+            "postgresql://"
+            "127.0.0.1:5432?dbname=quarvel&password=***&sslmode=require&application_name=me@work",
+            "postgresql://127.0.0.1:5432/?dbname=quarvel&sslmode=require&application_name=me@work" },
+        // Texts libpq refuses: what looks meant as a password is masked, and nothing is stored.
+        SecretCase { "UriBadPercentInThePassword", SecretForm::Libpq, "postgresql://me:PW%zz@db1/sales",
+            "postgresql://me:***@db1/sales", "", true },
+        SecretCase { "UpperCaseScheme", SecretForm::Libpq, "POSTGRESQL://me:PW@db1/sales?sslmode=disable",
+            "POSTGRESQL://me:***@db1/sales?sslmode=disable", "", true },
+        SecretCase { "PasswordWithABlank", SecretForm::Libpq, "host=db1 password=ab PW dbname=x",
+            "host=db1 password=***", "", true },
+        SecretCase { "EncodedKeywordInPairs", SecretForm::Libpq, "host=db1 Pass%77ord=PW",
+            "host=db1 Pass%77ord=***", "", true },
+        SecretCase { "RefusedWithoutAPasswordKept", SecretForm::Libpq, "host=db1 colour=blue",
+            "host=db1 colour=blue", "host=db1 colour=blue" },
         SecretCase { "NoSecretsInAServerAddress", SecretForm::None, "PWD=x", "PWD=x", "PWD=x" }),
     [](const testing::TestParamInfo<SecretCase>& info) { return std::string(info.param.name); });
+
+struct MessageCase {
+    const char* name;
+    app::SecretForm form;
+    std::string text; ///< the server text
+    std::string password; ///< typed at the login
+    std::string message;
+    std::string shown;
+};
+
+void PrintTo(const MessageCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class ConnectSecretsTest : public testing::TestWithParam<MessageCase> { };
+
+TEST_P(ConnectSecretsTest, AMessageShowsEveryPasswordOfTheConnectMasked)
+{
+    app::ConnectSecrets secrets;
+    secrets.addServerText(GetParam().form, GetParam().text);
+    secrets.addPassword(GetParam().password);
+    EXPECT_EQ(secrets.masked(GetParam().message), GetParam().shown);
+}
+
+INSTANTIATE_TEST_SUITE_P(Messages, ConnectSecretsTest,
+    testing::Values(MessageCase { "LoginPassword", SecretForm::None, "db1:shop", "s3cr",
+                        "Access denied: s3cr, s3cr!", "Access denied: ***, ***!" },
+        MessageCase { "LoginPasswordBracedForTheDriver", SecretForm::OdbcAttributes, "DSN=x", "a}b",
+            "bad string DSN=x;PWD={a}}b}", "bad string DSN=x;PWD=***" },
+        MessageCase { "OdbcBracedPassword", SecretForm::OdbcAttributes, "DSN=x;PWD={a;b}", "",
+            "login failed for a;b in {a;b}", "login failed for *** in ***" },
+        MessageCase { "LibpqDecodedPassword", SecretForm::Libpq, "postgresql://me:p%40ss@db1", "",
+            "p@ss or p%40ss", "*** or ***" },
+        MessageCase { "LibpqBadPercentToken", SecretForm::Libpq, "postgresql://me:PW%zz@db1/sales", "",
+            "invalid percent-encoded token: \"PW%zz\"", "invalid percent-encoded token: \"***\"" },
+        MessageCase { "LibpqUpperCaseScheme", SecretForm::Libpq,
+            "POSTGRESQL://me:PW@db1/sales?sslmode=disable", "",
+            "invalid connection option \"POSTGRESQL://me:PW@db1/sales?sslmode\"",
+            "invalid connection option \"POSTGRESQL://me:***@db1/sales?sslmode\"" },
+        // A word of a password typed with a blank is masked where it stands alone, not inside
+        // other words.
+        MessageCase { "LibpqWordOfAPasswordWithABlank", SecretForm::Libpq, "host=db1 password=ab PW dbname=x",
+            "", "missing \"=\" after \"PW\" in connection info string; PWD",
+            "missing \"=\" after \"***\" in connection info string; PWD" }),
+    [](const testing::TestParamInfo<MessageCase>& info) { return std::string(info.param.name); });
 
 TEST_F(MainWindowTest, PasswordInAConnectionStringStaysOutOfCaptionAndSettings)
 {

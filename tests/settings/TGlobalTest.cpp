@@ -5,6 +5,7 @@
 #include <QSettings>
 #include <QStandardPaths>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <vector>
 
 namespace {
@@ -261,6 +262,32 @@ TEST(SettingsStore, SaveToAnUnwritablePlaceThrowsNamingTheFile)
         FAIL() << "saving should fail";
     } catch (const settings::Error& error) {
         EXPECT_NE(std::string(error.what()).find("plain-file"), std::string::npos) << error.what();
+    }
+}
+
+// The file holds the server texts: it is its owner's alone at every save, whatever the umask,
+// also when it had wider permissions and when its folder was not there yet.
+TEST(SettingsStore, EverySaveLeavesTheFileToItsOwnerAlone)
+{
+    const auto mode = [](const std::string& path) {
+        struct stat info { };
+        return ::stat(path.c_str(), &info) == 0 ? info.st_mode & 07777 : 01000u;
+    };
+    for (const mode_t mask : { 0000, 0022, 0077 }) {
+        testsupport::TempDir dir;
+        const std::string path = dir.file("belvosk/Tandrel.conf");
+        settings::QSettingsStore store(QString::fromStdString(path));
+        settings::TGlobal global(store);
+        const mode_t before = ::umask(mask);
+        global.Load();
+        global.Save();
+        EXPECT_EQ(mode(path), 0600u) << "umask " << mask;
+        ::chmod(path.c_str(), 0664);
+        global.ConnectionStrings[8] = "host=db1";
+        global.Save();
+        EXPECT_EQ(mode(path), 0600u) << "umask " << mask << ", a second save";
+        ::umask(before);
+        EXPECT_NE(testsupport::readFile(path).find("host=db1"), std::string::npos);
     }
 }
 

@@ -104,24 +104,36 @@ SqlRunner::Failure SqlRunner::runScript(
         return e.what(); // nothing of a script that cannot be cut runs
     }
 
+    // Statements of this run that logged "Ok" inside the transaction that is open now: a roll
+    // back undoes them, and the log says so.
+    std::size_t undoable = 0;
     const std::size_t count = splitter_.Count();
     for (std::size_t i = 0; i < count; ++i) {
         const std::string statement = splitter_.GetStatement(i);
         logText(statement, config);
         try {
+            const bool openBefore = target.inTransaction();
             runStatement(statement, target, config.AutoCommit);
             host_.addResultLine(kOk);
+            undoable = target.inTransaction() ? undoable + (openBefore ? 1 : 0) : 0;
         } catch (const platform::Error& e) {
             const std::string message = e.what();
             host_.scriptError(message);
+            bool undone = false;
             // A roll back that fails ends the run with its own error, the first one unlogged.
             try {
-                if (target.asksWithoutChecking() || target.inTransaction())
+                const bool open = target.inTransaction();
+                if (target.asksWithoutChecking() || open) {
                     target.rollback();
+                    undone = open && undoable > 0;
+                }
             } catch (const platform::Error& second) {
                 return second.what();
             }
+            undoable = 0;
             host_.addResultLine(message);
+            if (undone)
+                host_.addResultLine(kRolledBack);
             if (!config.ContAfterErr)
                 return message;
         }

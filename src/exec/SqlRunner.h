@@ -59,6 +59,10 @@ public:
     /// The log's separator line before each reported text.
     static constexpr const char* kSeparator = "-----------------";
     static constexpr const char* kOk = "Ok";
+    /// After a failed script statement's message, when its roll back undid statements of the
+    /// run that had logged "Ok".
+    static constexpr const char* kRolledBack
+        = "Rolled back: the statements since the transaction began are undone.";
 
 private:
     using Failure = std::optional<std::string>;

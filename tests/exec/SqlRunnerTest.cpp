@@ -64,6 +64,7 @@ void PrintTo(const ScriptCase& c, std::ostream* out)
 }
 
 const char* const kSep = exec::SqlRunner::kSeparator;
+const char* const kRolledBack = exec::SqlRunner::kRolledBack;
 
 const ScriptCase kScriptCases[] = {
     {
@@ -138,7 +139,33 @@ const ScriptCase kScriptCases[] = {
         .name = "FailureInsideTheScriptsTransactionRollsItBack",
         .script = "BEGIN;\nINSERT INTO $T VALUES (1);\nINSERT INTO $T VALUES (1);\nINSERT INTO $T VALUES (2)",
         .rows = { 2 },
-        .log = { "Ok", "Ok", kAny, "Ok" },
+        .log = { "Ok", "Ok", kAny, kRolledBack, "Ok" },
+        .calls = { "rollback" },
+    },
+    {
+        .name = "RollBackAfterAFailureSaysWhatItUndid",
+        .script = "BEGIN;\nINSERT INTO $T VALUES (1);\nINSERT INTO quarvel_no_such_table VALUES (1);\n"
+                  "INSERT INTO $T VALUES (2);\nCOMMIT",
+        .needsCheckedCommitAndRollBack = true,
+        .rows = { 2 },
+        .log = { "Ok", "Ok", kAny, kRolledBack, "Ok", "Ok" },
+        .calls = { "rollback" },
+    },
+    {
+        .name = "RollBackLineComesBeforeTheReportWhenTheRunStops",
+        .script = "BEGIN;\nINSERT INTO $T VALUES (1);\nINSERT INTO $T VALUES (1);\nINSERT INTO $T VALUES (2)",
+        .contAfterErr = false,
+        .rows = {},
+        .log = { "Ok", "Ok", kAny, kRolledBack },
+        .calls = { "rollback" },
+        .historyAdded = false,
+        .report = kAny,
+    },
+    {
+        .name = "RollBackOfTheFirstStatementInATransactionUndoesNothingEarlier",
+        .script = "BEGIN;\nINSERT INTO quarvel_no_such_table VALUES (1);\nINSERT INTO $T VALUES (2)",
+        .rows = { 2 },
+        .log = { "Ok", kAny, "Ok" },
         .calls = { "rollback" },
     },
     {

@@ -1,6 +1,7 @@
 // The SQL editor with a large file, offscreen: the time to the first painted screen beside a
 // plain read of the same bytes, a keystroke at the end of the text, and peak memory, for a
-// 10 MB and a 100 MB file of INSERT statements. The same figures for the control as it comes
+// 10 MB and a 100 MB file of INSERT statements, and a search of the find bar through all of
+// it (exactly, in any case, with a letter beyond ASCII in any case) and a Replace all. The same figures for the control as it comes
 // (a plain QsciScintilla, the text set with SCI_SETTEXT, a custom lexer that styles what the
 // control asks for) show what the editor's own handling changes. Last, without a goal, a file
 // that is one line of 8 MB.
@@ -8,6 +9,7 @@
 //   bench_editor [MEGABYTES...]    default: 10 100
 #include "BenchReport.h"
 #include "FirstPaint.h"
+#include "views/FindBar.h"
 #include "views/SqlEditor.h"
 #include "views/SqlScanner.h"
 
@@ -15,7 +17,9 @@
 #include <QAccessibleWidget>
 #include <QApplication>
 #include <QFile>
+#include <QCheckBox>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <Qsci/qscilexercustom.h>
 #include <Qsci/qsciscintilla.h>
 #include <algorithm>
@@ -111,7 +115,22 @@ struct Figures {
     double keystrokeMs = 0;
     double wholeTextMs = 0;
     double peakBytes = 0;
+    double findExactMs = 0;
+    double findFoldedMs = 0;
+    double findUnicodeMs = 0;
+    double replaceAllMs = 0;
 };
+
+// Find next for a text that is nowhere: one pass over all of the text.
+double findMs(views::FindBar& bar, const QString& needle, bool matchCase)
+{
+    bar.e_find->clear();
+    bar.ch_matchcase->setChecked(matchCase);
+    bar.e_find->setText(needle);
+    bench::Stopwatch watch;
+    bar.findNext();
+    return watch.seconds() * 1000;
+}
 
 void startMeasuring()
 {
@@ -139,6 +158,17 @@ Figures measureEditor(const std::string& path, int keystrokes = 25)
     watch.restart();
     const std::string text = editor->wholeText();
     figures.wholeTextMs = watch.seconds() * 1000;
+
+    views::FindBar bar(*editor);
+    figures.findExactMs = findMs(bar, QStringLiteral("no such text"), true);
+    figures.findFoldedMs = findMs(bar, QStringLiteral("NO SUCH TEXT"), false);
+    figures.findUnicodeMs = findMs(bar, QString::fromUtf8("\xc5\xbd\xc3\xa1dn\xc3\xbd"), false);
+    // One match on each line but the comments'.
+    bar.e_find->setText(QStringLiteral("customers"));
+    bar.e_replace->setText(QStringLiteral("clients"));
+    watch.restart();
+    bar.replaceAll();
+    figures.replaceAllMs = watch.seconds() * 1000;
     return figures;
 }
 
@@ -269,6 +299,10 @@ int main(int argc, char** argv)
         report.figure("editor-" + name + "-keystroke-at-end", f.keystrokeMs, "ms");
         report.figure("editor-" + name + "-whole-text-read", f.wholeTextMs, "ms");
         report.figure("editor-" + name + "-peak-memory", f.peakBytes / (1024 * 1024), "MB");
+        report.figure("editor-" + name + "-find-exact", f.findExactMs, "ms");
+        report.figure("editor-" + name + "-find-any-case", f.findFoldedMs, "ms");
+        report.figure("editor-" + name + "-find-any-case-beyond-ascii", f.findUnicodeMs, "ms");
+        report.figure("editor-" + name + "-replace-all-lines", f.replaceAllMs, "ms");
 
         const Figures plain = measurePlainControl(path, megabytes >= 50 ? 3 : 10);
         report.figure("plain-control-" + name + "-first-screen", plain.firstScreenMs, "ms");
@@ -309,6 +343,8 @@ int main(int argc, char** argv)
             ours[large].keystrokeMs / ours[0].keystrokeMs, "x", 1.5);
     report.atMost(
         "editor-" + name + "-peak-memory-vs-file-size", ours[large].peakBytes / fileBytes[large], "x", 3.0);
+    // A search through the whole text costs no more than reading it from the disk cache.
+    report.atMost("editor-" + name + "-find-any-case-vs-plain-read", ours[large].findFoldedMs / reads[large], "x", 1.0);
     return report.finish();
 }
 

@@ -38,6 +38,10 @@ public:
     {
         return std::nullopt;
     }
+    std::optional<QString> saveFile(QWidget*, const platform::FileRequest&) override
+    {
+        return std::nullopt;
+    }
     std::optional<QFont> chooseFont(QWidget*, const QFont&) override { return std::nullopt; }
     int exec(QDialog&) override { return 0; }
     void openExternal(const QUrl&) override { }

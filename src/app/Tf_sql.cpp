@@ -246,6 +246,8 @@ void Tf_sql::closeEvent(QCloseEvent* event)
     }
     bool CanClose = true;
     FormCloseQuery(CanClose);
+    if (CanClose)
+        EditorCloseQuery(CanClose);
     if (!CanClose) {
         event->ignore();
         return;

@@ -49,8 +49,10 @@ class FormStorage;
 
 namespace views {
 class DBGrid;
+class FindBar;
 class RecordNavigator;
 class SqlEditor;
+class SqlFile;
 } // namespace views
 
 /// The main window: layout, toolbar, menu, the connected and disconnected states, the
@@ -162,6 +164,13 @@ public:
     /// the application's error report. Both datasets' fetchFailed come here, queued, so the
     /// box opens once the view that fetched is done.
     void DatasetFetchFailed(const std::string& Message);
+    // The editor's file and the find bar (Tf_sqlEditor.cpp).
+    void m_saveClick();
+    void m_saveasClick();
+    void m_findClick();
+    void m_findnextClick();
+    void m_findprevClick();
+    void m_replaceClick();
 
     // Layout.
     QWidget* Panel1;
@@ -170,6 +179,8 @@ public:
     /// The SQL editor: wholeText() is the input of every run (lines joined with CR LF),
     /// replaceWholeText() puts a history entry back.
     views::SqlEditor* PlusMemo1;
+    /// Find and replace, under the editor; hidden until Find or Replace.
+    views::FindBar* FindBar1;
     QSplitter* RxSplitter1;
     QFrame* Panel4;
     QTabWidget* PageControl1;
@@ -212,6 +223,14 @@ public:
     QAction* m_commit;
     QAction* m_starttransaction;
     QAction* m_rollback;
+    QAction* N4;
+    QAction* m_save;
+    QAction* m_saveas;
+    QAction* N5;
+    QAction* m_find;
+    QAction* m_findnext;
+    QAction* m_findprev;
+    QAction* m_replace;
     QMenu* Options1;
     QAction* m_contafterr;
     QAction* m_sql2log;
@@ -225,6 +244,9 @@ public:
     // ActionList1: the history actions, shown by sb_prev and sb_next.
     QAction* a_Prev;
     QAction* a_next;
+
+    /// The file of the editor's text and whether it changed since it was loaded or saved.
+    views::SqlFile* SqlFile1;
 
     platform::FormStorage* FormStorage1;
     /// The ODBC environment and its data-source list; active from FormCreate to FormDestroy.
@@ -259,6 +281,8 @@ private:
     void buildRunComponents();
     /// What the window does for the result views: the datasets' failures to read.
     void buildResultViews();
+    /// SqlFile1 and the handlers of the file and find items.
+    void connectEditorCommands();
     void ActionList1Update();
     /// Runs a command of the execution layer with a runner on this window.
     template <class Run> void runGuarded(Run run);
@@ -279,6 +303,9 @@ private:
 
     void FormCreate();
     void FormCloseQuery(bool& CanClose);
+    /// After FormCloseQuery allowed the close: unsaved changes to the text's file are saved,
+    /// dropped or keep the window open, as the user answers.
+    void EditorCloseQuery(bool& CanClose);
     void FormClose(QCloseEvent* event);
     void FormDestroy();
 

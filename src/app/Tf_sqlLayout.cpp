@@ -7,6 +7,7 @@
 #include "platform/FontConfiguration.h"
 #include "views/DBGrid.h"
 #include "views/DoubleClick.h"
+#include "views/FindBar.h"
 #include "views/RecordNavigator.h"
 #include "views/SqlEditor.h"
 
@@ -92,6 +93,8 @@ void Tf_sql::buildLayout()
     panel2Layout->addWidget(Panel3);
     PlusMemo1 = named(new views::SqlEditor(Panel2), "PlusMemo1");
     panel2Layout->addWidget(PlusMemo1, 1);
+    FindBar1 = named(new views::FindBar(*PlusMemo1, Panel2), "FindBar1");
+    panel2Layout->addWidget(FindBar1);
 
     // Panel4: the Grid and Result tabs.
     Panel4 = named(new QFrame(RxSplitter1), "Panel4");
@@ -243,6 +246,14 @@ void Tf_sql::buildMenu()
     m_commit->setVisible(false);
     m_starttransaction->setVisible(false);
     m_rollback->setVisible(false);
+    N4 = separator(Action1, "N4");
+    m_save = menuItem(Action1, "m_save", "Save SQL file", QKeySequence(Qt::CTRL | Qt::Key_S));
+    m_saveas = menuItem(Action1, "m_saveas", "Save SQL file as...", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
+    N5 = separator(Action1, "N5");
+    m_find = menuItem(Action1, "m_find", "Find...", QKeySequence(Qt::CTRL | Qt::Key_F));
+    m_findnext = menuItem(Action1, "m_findnext", "Find next", QKeySequence(Qt::Key_F3));
+    m_findprev = menuItem(Action1, "m_findprev", "Find previous", QKeySequence(Qt::SHIFT | Qt::Key_F3));
+    m_replace = menuItem(Action1, "m_replace", "Replace...", QKeySequence(Qt::CTRL | Qt::Key_H));
 
     Options1 = named(MainMenu1->addMenu(QStringLiteral("Options")), "Options1");
     m_contafterr = menuItem(Options1, "m_contafterr", "Continue after error");
@@ -290,4 +301,5 @@ void Tf_sql::connectHandlers()
     connect(Help1, &QAction::triggered, this, &Tf_sql::Help1Click);
     connect(About2, &QAction::triggered, this, &Tf_sql::About2Click);
     views::onDoubleClick(DBGrid1, [this] { DBGrid1DblClick(); });
+    connectEditorCommands();
 }

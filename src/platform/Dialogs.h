@@ -18,9 +18,9 @@ struct Login {
     QString password;
 };
 
-/// A file-open question. lastFile is the name chosen the previous time (the dialog object
-/// of a window lives as long as the window, so it opens on that name).
-struct FileOpenRequest {
+/// A file-open or file-save question. lastFile is the name chosen the previous time (the
+/// dialog object of a window lives as long as the window, so it opens on that name).
+struct FileRequest {
     QStringList filters;        ///< "SQL (*.ddl *.sql *.txt)", ... ; the first is preselected
     QString defaultSuffix;      ///< appended when the typed name has none
     QString lastFile;
@@ -30,6 +30,7 @@ struct FileOpenRequest {
     /// and matches the patterns in the last parentheses.
     bool labelsOnly = false;
 };
+using FileOpenRequest = FileRequest;
 
 enum class Answer { Yes, No, Cancel };
 
@@ -53,6 +54,10 @@ public:
     virtual std::optional<Login> login(QWidget* parent, const QString& database, const QString& user) = 0;
     /// The file-open dialog; the chosen path, or nothing on Cancel.
     virtual std::optional<QString> openFile(QWidget* parent, const FileOpenRequest& request) = 0;
+    /// The file-save dialog (mustExist plays no part); the chosen path, or nothing on Cancel.
+    /// It never asks itself whether to replace an existing file: the caller asks through
+    /// confirm().
+    virtual std::optional<QString> saveFile(QWidget* parent, const FileRequest& request) = 0;
     /// The font dialog; the chosen font, or nothing on Cancel.
     virtual std::optional<QFont> chooseFont(QWidget* parent, const QFont& current) = 0;
     /// Runs one of the program's own modal windows (configuration, detail, viewer, About,

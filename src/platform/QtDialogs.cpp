@@ -49,11 +49,19 @@ std::optional<Login> QtDialogs::login(QWidget* parent, const QString& database, 
     return dialog.login();
 }
 
-std::optional<QString> QtDialogs::openFile(QWidget* parent, const FileOpenRequest& request)
+namespace {
+
+// The one file dialog of both questions: the filters, the suffix, the last name.
+std::optional<QString> askFile(QWidget* parent, const FileRequest& request, QFileDialog::AcceptMode mode)
 {
     QFileDialog dialog(parent);
-    dialog.setAcceptMode(QFileDialog::AcceptOpen);
-    dialog.setFileMode(request.mustExist ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
+    dialog.setAcceptMode(mode);
+    if (mode == QFileDialog::AcceptSave) {
+        dialog.setFileMode(QFileDialog::AnyFile);
+        dialog.setOption(QFileDialog::DontConfirmOverwrite, true);
+    } else {
+        dialog.setFileMode(request.mustExist ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
+    }
     dialog.setOption(QFileDialog::HideNameFilterDetails, request.labelsOnly);
     dialog.setNameFilters(request.filters);
     dialog.setDefaultSuffix(request.defaultSuffix);
@@ -63,6 +71,18 @@ std::optional<QString> QtDialogs::openFile(QWidget* parent, const FileOpenReques
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return std::nullopt;
     return dialog.selectedFiles().constFirst();
+}
+
+} // namespace
+
+std::optional<QString> QtDialogs::openFile(QWidget* parent, const FileOpenRequest& request)
+{
+    return askFile(parent, request, QFileDialog::AcceptOpen);
+}
+
+std::optional<QString> QtDialogs::saveFile(QWidget* parent, const FileRequest& request)
+{
+    return askFile(parent, request, QFileDialog::AcceptSave);
 }
 
 std::optional<QFont> QtDialogs::chooseFont(QWidget* parent, const QFont& current)

@@ -13,6 +13,7 @@ public:
     void scriptError(QWidget* parent, const QString& text) override;
     std::optional<Login> login(QWidget* parent, const QString& database, const QString& user) override;
     std::optional<QString> openFile(QWidget* parent, const FileOpenRequest& request) override;
+    std::optional<QString> saveFile(QWidget* parent, const FileRequest& request) override;
     std::optional<QFont> chooseFont(QWidget* parent, const QFont& current) override;
     int exec(QDialog& dialog) override;
     void openExternal(const QUrl& url) override;

@@ -100,6 +100,16 @@ void LoadFilter::finish(std::string& out)
     pending_ = 0;
 }
 
+std::string_view firstLineEnd(std::string_view text)
+{
+    const std::size_t at = LineEndFinder(text).next(0);
+    if (at == text.size())
+        return {};
+    if (text[at] == '\r' && at + 1 < text.size() && text[at + 1] == '\n')
+        return text.substr(at, 2);
+    return text.substr(at, 1);
+}
+
 std::string joinLinesCrLf(std::string_view text)
 {
     std::string out;

@@ -23,6 +23,9 @@ private:
     bool stopped_ = false;
 };
 
+/// The first line end of a text: "\r\n", "\r", "\n", or empty when the text has none.
+std::string_view firstLineEnd(std::string_view text);
+
 /// The editor's text as the rest of the program reads it: the lines joined with CR LF, that is
 /// every line end the editor shows (CR LF, a lone CR, a lone LF) written as CR LF.
 std::string joinLinesCrLf(std::string_view text);

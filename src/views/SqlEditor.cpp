@@ -4,6 +4,7 @@
 #include "platform/Error.h"
 #include "platform/ErrorReport.h"
 #include "views/LineEnds.h"
+#include "views/SqlFile.h"
 #include "views/SqlHighlighter.h"
 
 #include <QAccessible>
@@ -157,7 +158,7 @@ void SqlEditor::configure()
     send(Sci::SCI_SETUNDOCOLLECTION, 0);
     send(Sci::SCI_EMPTYUNDOBUFFER);
 
-    setEolMode(EolWindows);
+    setEolMode(EolUnix);
     send(Sci::SCI_SETPASTECONVERTENDINGS, 1);
     setWrapMode(WrapNone);
     setAutoIndent(false);
@@ -217,6 +218,7 @@ void SqlEditor::loadFile(const QString& path)
         send(Sci::SCI_SETREADONLY, 1);
         loadTimer_.start();
     }
+    emit fileLoaded(path);
 }
 
 void SqlEditor::clearInput()
@@ -251,6 +253,7 @@ void SqlEditor::beginReplace()
 void SqlEditor::endReplace(std::string_view firstPart)
 {
     appendLoaded(firstPart);
+    followLineEnds();
     recording_ = true;
     send(Sci::SCI_GOTOPOS, 0);
     emit changed();
@@ -292,6 +295,7 @@ bool SqlEditor::loadStep()
     if (!more) {
         load_.reset();
         send(Sci::SCI_SETREADONLY, 0);
+        followLineEnds(); // a first part without a line end
     }
     if (!cut.isEmpty())
         emit loadCut(cut);
@@ -499,14 +503,7 @@ void SqlEditor::setEditorFont(const QFont& font)
 
 void SqlEditor::openFileCommand(platform::Dialogs& dialogs, QWidget* parent)
 {
-    platform::FileOpenRequest request;
-    request.filters = { QStringLiteral("SQL (*.ddl,*.sql,*.txt) (*.ddl *.sql *.txt)"),
-        QStringLiteral("All files (*.*) (*)") };
-    request.labelsOnly = true;
-    request.defaultSuffix = QStringLiteral("sql");
-    request.lastFile = lastFile_;
-    request.mustExist = false;
-    const std::optional<QString> path = dialogs.openFile(parent, request);
+    const std::optional<QString> path = dialogs.openFile(parent, sqlFileRequest(lastFile_));
     if (!path)
         return;
     lastFile_ = *path;
@@ -643,6 +640,14 @@ void SqlEditor::focusOutEvent(QFocusEvent* e)
     // context menu does not count.
     if (e->reason() != Qt::PopupFocusReason)
         send(Sci::SCI_HIDESELECTION, 1);
+}
+
+void SqlEditor::followLineEnds()
+{
+    const long length = send(Sci::SCI_GETLENGTH);
+    const auto* text = reinterpret_cast<const char*>(send(Sci::SCI_GETCHARACTERPOINTER));
+    const std::string_view end = firstLineEnd({ text, static_cast<std::size_t>(length) });
+    setEolMode(end == "\r\n" ? EolWindows : end == "\r" ? EolMac : EolUnix);
 }
 
 void SqlEditor::updateCaretShape()

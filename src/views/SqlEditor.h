@@ -90,6 +90,8 @@ signals:
     /// After every change of the text: typing, deleting, pasting, undo, redo, loading,
     /// clearing and assigning.
     void changed();
+    /// loadFile() took in the file at path (its rest may still be coming in).
+    void fileLoaded(const QString& path);
     /// A file load ended before the end of the file (a NUL byte, a read error); the message
     /// names the file, the place and what the text now holds.
     void loadCut(const QString& message);
@@ -125,6 +127,8 @@ private:
     void stopLoading();
     void reserveRoom(qint64 bytes);
     void appendLoaded(std::string_view bytes);
+    /// Enter and paste write the line end the text begins with; a text without one gets LF.
+    void followLineEnds();
     void updateCaretShape();
     void selectFollowingSeparators();
     void scheduleFullFaces();

@@ -287,6 +287,10 @@ public:
     {
         return script_.openFile(p, r);
     }
+    std::optional<QString> saveFile(QWidget* p, const platform::FileRequest& r) override
+    {
+        return script_.saveFile(p, r);
+    }
     std::optional<QFont> chooseFont(QWidget* p, const QFont& f) override { return script_.chooseFont(p, f); }
     int exec(QDialog& d) override { return script_.exec(d); }
     void openExternal(const QUrl& u) override { script_.openExternal(u); }

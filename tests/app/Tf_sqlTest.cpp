@@ -1,6 +1,7 @@
 #include "MainWindowFixture.h"
 #include "reliability/ProgramRun.h"
 #include "settings/TGlobal.h"
+#include "views/FindBar.h"
 #include "views/SqlEditor.h"
 
 #include <QAction>
@@ -42,7 +43,8 @@ const char* const kOnlyConnectedItems[]
 const char* const kOnlyDisconnectedControls[]
     = { "cb_datasources", "cb_typ", "e_database", "sb_config", "sb_connect" };
 const char* const kAlwaysItems[] = { "Clearinput1", "Clearresult1", "m_contafterr", "m_sql2log",
-    "m_AutoCommit", "m_config", "Help1", "About2" };
+    "m_AutoCommit", "m_config", "Help1", "About2", "m_save", "m_saveas", "m_find", "m_findnext", "m_findprev",
+    "m_replace" };
 
 void expectState(Tf_sql& window, bool connected)
 {
@@ -83,6 +85,7 @@ TEST_F(MainWindowTest, StartsDisconnectedOnOdbc)
     EXPECT_FALSE(w.sb_font->isVisible());
     EXPECT_TRUE(w.sb_prev->isVisible());
     EXPECT_TRUE(w.sb_next->isVisible());
+    EXPECT_FALSE(w.FindBar1->isVisible()) << "the find bar waits for Find or Replace";
 
     ASSERT_EQ(w.cb_typ->count(), settings::kConnectionKindCount);
     for (int kind = 0; kind < settings::kConnectionKindCount; ++kind)
@@ -182,6 +185,15 @@ TEST_F(MainWindowTest, MenuHoldsItsItemsInOrder)
         { "Action1", "m_commit", "Commit", {}, false, false },
         { "Action1", "m_starttransaction", "Start transaction", {}, false, false },
         { "Action1", "m_rollback", "Rollback", {}, false, false },
+        { "Action1", "N4", "", {}, true, false },
+        { "Action1", "m_save", "Save SQL file", QKeySequence(Qt::CTRL | Qt::Key_S), true, false },
+        { "Action1", "m_saveas", "Save SQL file as...", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S), true,
+            false },
+        { "Action1", "N5", "", {}, true, false },
+        { "Action1", "m_find", "Find...", QKeySequence(Qt::CTRL | Qt::Key_F), true, false },
+        { "Action1", "m_findnext", "Find next", QKeySequence(Qt::Key_F3), true, false },
+        { "Action1", "m_findprev", "Find previous", QKeySequence(Qt::SHIFT | Qt::Key_F3), true, false },
+        { "Action1", "m_replace", "Replace...", QKeySequence(Qt::CTRL | Qt::Key_H), true, false },
         { "Options1", "m_contafterr", "Continue after error", {}, true, true },
         { "Options1", "m_sql2log", "Report SQL into results", {}, true, true },
         { "Options1", "m_AutoCommit", "Autocommit", {}, true, true },

@@ -37,6 +37,10 @@ public:
     {
         return of("openFile").openFile(p, r);
     }
+    std::optional<QString> saveFile(QWidget* p, const platform::FileRequest& r) override
+    {
+        return of("saveFile").saveFile(p, r);
+    }
     std::optional<QFont> chooseFont(QWidget* p, const QFont& f) override
     {
         return of("chooseFont").chooseFont(p, f);

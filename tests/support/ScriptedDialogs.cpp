@@ -24,7 +24,7 @@ T next(std::deque<T>& queue, const DialogCall& call, Fallback fallback)
 
 ScriptedDialogs::~ScriptedDialogs()
 {
-    const auto left = confirms_.size() + logins_.size() + files_.size() + fonts_.size() + execs_.size();
+    const auto left = confirms_.size() + logins_.size() + files_.size() + saveFiles_.size() + fonts_.size() + execs_.size();
     EXPECT_EQ(left, 0u) << "answers queued for dialogs that were never asked";
 }
 
@@ -81,6 +81,13 @@ std::optional<QString> ScriptedDialogs::openFile(QWidget*, const platform::FileO
     lastFileRequest_ = request;
     record({"openFile", QString(), request.lastFile});
     return next(files_, calls_.back(), std::optional<QString>{});
+}
+
+std::optional<QString> ScriptedDialogs::saveFile(QWidget*, const platform::FileRequest& request)
+{
+    lastFileRequest_ = request;
+    record({"saveFile", QString(), request.lastFile});
+    return next(saveFiles_, calls_.back(), std::optional<QString>{});
 }
 
 std::optional<QFont> ScriptedDialogs::chooseFont(QWidget*, const QFont& current)

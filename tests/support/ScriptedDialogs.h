@@ -10,7 +10,7 @@
 namespace testsupport {
 
 /// One question the program asked, in the order asked.
-/// kind: "confirm", "warning", "errorReport", "scriptError", "login", "openFile",
+/// kind: "confirm", "warning", "errorReport", "scriptError", "login", "openFile", "saveFile",
 /// "chooseFont", "exec", "openExternal".
 /// caption and text: the box's caption and text; for "login" the database name and the
 /// offered user name; for "exec" the dialog's window title and object name; for
@@ -32,6 +32,7 @@ public:
     void answerConfirm(platform::Answer answer) { confirms_.push_back(answer); }
     void answerLogin(std::optional<platform::Login> login) { logins_.push_back(std::move(login)); }
     void answerOpenFile(std::optional<QString> path) { files_.push_back(std::move(path)); }
+    void answerSaveFile(std::optional<QString> path) { saveFiles_.push_back(std::move(path)); }
     void answerFont(std::optional<QFont> font) { fonts_.push_back(std::move(font)); }
     /// The next exec() runs the handler on the live dialog instead of a modal loop; the handler
     /// may change controls, click buttons and returns the result code (QDialog::Accepted ...).
@@ -52,21 +53,23 @@ public:
     void scriptError(QWidget* parent, const QString& text) override;
     std::optional<platform::Login> login(QWidget* parent, const QString& database, const QString& user) override;
     std::optional<QString> openFile(QWidget* parent, const platform::FileOpenRequest& request) override;
+    std::optional<QString> saveFile(QWidget* parent, const platform::FileRequest& request) override;
     std::optional<QFont> chooseFont(QWidget* parent, const QFont& current) override;
     int exec(QDialog& dialog) override;
     void openExternal(const QUrl& url) override;
 
-    /// The last file-open request seen (filters, suffix, last file).
-    const platform::FileOpenRequest& lastFileRequest() const { return lastFileRequest_; }
+    /// The last file-open or file-save request seen (filters, suffix, last file).
+    const platform::FileRequest& lastFileRequest() const { return lastFileRequest_; }
 
 private:
     std::vector<DialogCall> calls_;
     std::deque<platform::Answer> confirms_;
     std::deque<std::optional<platform::Login>> logins_;
     std::deque<std::optional<QString>> files_;
+    std::deque<std::optional<QString>> saveFiles_;
     std::deque<std::optional<QFont>> fonts_;
     std::deque<std::function<int(QDialog&)>> execs_;
-    platform::FileOpenRequest lastFileRequest_;
+    platform::FileRequest lastFileRequest_;
     std::function<void(const DialogCall&)> observer_;
 
     void record(DialogCall call);

@@ -162,7 +162,7 @@ Figures measureEditor(const std::string& path, int keystrokes = 25)
     views::FindBar bar(*editor);
     figures.findExactMs = findMs(bar, QStringLiteral("no such text"), true);
     figures.findFoldedMs = findMs(bar, QStringLiteral("NO SUCH TEXT"), false);
-    figures.findUnicodeMs = findMs(bar, QString::fromUtf8("\xc5\xbd\xc3\xa1dn\xc3\xbd"), false);
+    figures.findUnicodeMs = findMs(bar, QString::fromUtf8("\xc5\xbd" "\xc3\xa1" "dn" "\xc3\xbd"), false);
     // One match on each line but the comments'.
     bar.e_find->setText(QStringLiteral("customers"));
     bar.e_replace->setText(QStringLiteral("clients"));

@@ -12,6 +12,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QScopedValueRollback>
+#include <QScrollBar>
 #include <algorithm>
 
 namespace views {
@@ -42,6 +43,11 @@ DBGrid::DBGrid(platform::Dialogs& dialogs, QWidget* parent)
         showCurrentRecord();
     });
     connect(model_, &QAbstractItemModel::rowsInserted, this, &DBGrid::spanCutOffRow);
+    // Rows that arrive while the view stands at its end move the row titles' offset from the
+    // last row's alignment to the top row's without the rows moving; the titles' pixels would
+    // keep the old offset, a row out of step with the records beside them, until scrolled.
+    connect(verticalScrollBar(), &QScrollBar::rangeChanged, verticalHeader()->viewport(),
+        qOverload<>(&QWidget::update));
 }
 
 void DBGrid::spanCutOffRow()

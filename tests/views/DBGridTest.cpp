@@ -11,6 +11,8 @@
 #include <QClipboard>
 #include <QHeaderView>
 #include <QIcon>
+#include <QScreen>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
@@ -244,6 +246,39 @@ TEST_F(GridAndNavigator, TheRowIndicatorMarksTheCurrentRecord)
 
     dataset->close();
     EXPECT_EQ(grid.model()->headerData(0, Qt::Vertical, Qt::DecorationRole).isValid(), false);
+}
+
+// The row titles as painted (on a real display the view scrolls pixels it painted before) and
+// as they are, after rows arrive while the view stands at its end: a view whose height is not a
+// whole number of rows shows the last row aligned to the bottom, and the rows that arrive move
+// it to the top row's alignment.
+TEST_F(GridAndNavigator, RowTitlesStayBesideTheirRecordsWhenRowsArriveAtTheEnd)
+{
+    for (const int height : { 296, 411, 572 }) {
+        SCOPED_TRACE(height);
+        grid.resize(500, height);
+        open("SELECT g, md5(g::text) FROM generate_series(1, 200000) AS s(g)");
+        QTest::qWait(10);
+        QScrollBar* bar = grid.verticalScrollBar();
+        bar->setValue(bar->maximum());
+        QTest::qWait(30);
+        ASSERT_GT(grid.model()->rowCount(), 1000) << "the move to the end fetched more";
+
+        QHeaderView* titles = grid.verticalHeader();
+        const QImage painted
+            = grid.screen()
+                  ->grabWindow(grid.winId(), titles->x(), titles->y(), titles->width(), titles->height())
+                  .toImage()
+                  .convertToFormat(QImage::Format_RGB32);
+        const QImage drawn = titles->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        EXPECT_EQ(painted, drawn) << "the titles on the screen are the titles of the rows";
+        for (int y = 0; y < grid.viewport()->height(); y += 5) {
+            const int row = grid.rowAt(y);
+            ASSERT_EQ(titles->logicalIndexAt(y), row) << y;
+            EXPECT_EQ(grid.model()->headerData(row, Qt::Vertical).toInt(),
+                grid.model()->index(row, 0).data().toInt());
+        }
+    }
 }
 
 TEST_F(GridAndNavigator, TitlesAreInTheDesignedFace)

@@ -16,4 +16,9 @@ QString cellText(const db::Cell& cell);
 /// Bytes as text by the same rule (UTF-8 when valid, else one Latin-1 character per byte).
 QString bytesText(std::string_view bytes);
 
+/// A value as one field of tab-separated lines, as spreadsheets read them from the clipboard:
+/// as it is, or in double quotes (a quote inside doubled) when it holds a tab, a line break or
+/// a quote.
+QString tabSeparatedField(const QString& text);
+
 } // namespace views

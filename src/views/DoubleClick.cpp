@@ -2,7 +2,9 @@
 
 #include <QAbstractScrollArea>
 #include <QEvent>
+#include <QHeaderView>
 #include <QMouseEvent>
+#include <QTableView>
 
 namespace views {
 
@@ -10,11 +12,15 @@ namespace {
 
 class DoubleClickHook final : public QObject {
 public:
-    DoubleClickHook(QWidget* viewport, std::function<void()> handler)
-        : QObject(viewport)
+    DoubleClickHook(QAbstractScrollArea* view, std::function<void()> handler)
+        : QObject(view)
         , handler_(std::move(handler))
     {
-        viewport->installEventFilter(this);
+        view->viewport()->installEventFilter(this);
+        if (auto* table = qobject_cast<QTableView*>(view)) {
+            table->horizontalHeader()->viewport()->installEventFilter(this);
+            table->verticalHeader()->viewport()->installEventFilter(this);
+        }
     }
 
 protected:
@@ -37,7 +43,7 @@ private:
 
 void onDoubleClick(QAbstractScrollArea* view, std::function<void()> handler)
 {
-    new DoubleClickHook(view->viewport(), std::move(handler));
+    new DoubleClickHook(view, std::move(handler));
 }
 
 } // namespace views

@@ -148,7 +148,7 @@ void ResultModel::bindDataset(db::Dataset* dataset)
     dataset_ = dataset;
     if (dataset) {
         connect(dataset, &db::Dataset::activeChanged, this, &ResultModel::reset);
-        connect(dataset, &db::Dataset::dataReset, this, &ResultModel::reset);
+        connect(dataset, &db::Dataset::dataReset, this, &ResultModel::refreshed);
         connect(dataset, &db::Dataset::rowsFetched, this, &ResultModel::catchUp);
         connect(dataset, &db::Dataset::cutOff, this, &ResultModel::catchUp);
         connect(dataset, &db::Dataset::currentChanged, this, &ResultModel::markCurrent);
@@ -174,6 +174,15 @@ void ResultModel::reset()
         endResetModel();
     }
     catchUp();
+}
+
+void ResultModel::refreshed()
+{
+    const auto sameName = [](const db::Field& a, const db::Field& b) { return a.name == b.name; };
+    const std::vector<db::Field>& fields = dataset_->fields();
+    QScopedValueRollback<bool> keeping(
+        keepsColumns_, std::equal(fields.begin(), fields.end(), fields_.begin(), fields_.end(), sameName));
+    reset();
 }
 
 void ResultModel::catchUp()

@@ -49,6 +49,9 @@ public:
     int recordRows() const { return rows_; }
     /// The row that says the result is cut off, or -1 when there is none.
     int cutOffRow() const { return cutRow_ ? rows_ : -1; }
+    /// True while the model resets for rows run afresh with the same columns (a refresh), so
+    /// the views keep what they made of the columns.
+    bool resetKeepsColumns() const { return keepsColumns_; }
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
@@ -71,6 +74,7 @@ private:
     QVariant cutOffData(int column, int role) const;
     void bindDataset(db::Dataset* dataset);
     void reset();
+    void refreshed();
     /// Announces the rows the dataset has fetched beyond those announced.
     void catchUp();
     /// Moves the row indicator to the dataset's current record.
@@ -85,6 +89,7 @@ private:
     mutable QIcon blank_;
     bool notifying_ = false;
     bool cutRow_ = false; // the cut-off row is announced
+    bool keepsColumns_ = false;
 };
 
 } // namespace views

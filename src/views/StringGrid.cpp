@@ -1,5 +1,8 @@
 #include "views/StringGrid.h"
 
+#include "views/CellText.h"
+#include "views/DoubleClick.h"
+
 #include <QApplication>
 #include <QClipboard>
 #include <QHeaderView>
@@ -65,7 +68,7 @@ StringGrid::StringGrid(QWidget* parent)
     title->setSectionResizeMode(QHeaderView::Interactive);
     title->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     title->hide();
-    connect(title, &QHeaderView::sectionDoubleClicked, this, [this] { emit gridDoubleClicked(); });
+    onDoubleClick(this, [this] { emit gridDoubleClicked(); });
 }
 
 void StringGrid::setColumnCount(int count)
@@ -118,13 +121,6 @@ void StringGrid::setCell(int col, int row, const QString& text)
     setItem(tableRow, col, cell);
 }
 
-void StringGrid::mouseDoubleClickEvent(QMouseEvent* event)
-{
-    QTableWidget::mouseDoubleClickEvent(event);
-    event->accept();
-    emit gridDoubleClicked();
-}
-
 void StringGrid::keyPressEvent(QKeyEvent* event)
 {
     if (event == QKeySequence::Copy) {
@@ -154,14 +150,8 @@ void StringGrid::copySelection() const
     QStringList lines;
     for (int r = range.topRow(); r <= range.bottomRow(); ++r) {
         QStringList cells;
-        for (int c = range.leftColumn(); c <= range.rightColumn(); ++c) {
-            QString cell = text(r, c);
-            if (cell.contains(QLatin1Char('\t')) || cell.contains(QLatin1Char('\n'))
-                || cell.contains(QLatin1Char('\r')) || cell.contains(QLatin1Char('"')))
-                cell = QLatin1Char('"') + cell.replace(QLatin1Char('"'), QStringLiteral("\"\""))
-                    + QLatin1Char('"');
-            cells << cell;
-        }
+        for (int c = range.leftColumn(); c <= range.rightColumn(); ++c)
+            cells << tabSeparatedField(text(r, c));
         lines << cells.join(QLatin1Char('\t'));
     }
     QApplication::clipboard()->setText(lines.join(QLatin1Char('\n')));

@@ -13,8 +13,9 @@ namespace views {
 /// look like the title row, cannot be selected or made current, and a click on them leaves
 /// the current cell where it is; keyboard moves skip them.
 ///
-/// A double-click anywhere on the grid (a cell, a fixed cell, the title row, an empty part)
-/// emits gridDoubleClicked() after the clicked value cell, if any, became current. Ctrl+C
+/// A double-click anywhere on the grid (a cell, a fixed cell, the title row and its column
+/// borders, an empty part) emits gridDoubleClicked() after the clicked value cell, if any,
+/// became current; none sizes a column. Ctrl+C
 /// copies the selected cell whole, or several as tab-separated lines. Cells are not editable.
 class StringGrid final : public QTableWidget {
     Q_OBJECT
@@ -46,7 +47,6 @@ signals:
     void gridDoubleClicked();
 
 protected:
-    void mouseDoubleClickEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 
 private:

@@ -9,6 +9,7 @@
 #include "views/StringGrid.h"
 #include "views/Tf_SqlDetail.h"
 
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QToolButton>
 #include <functional>
@@ -97,6 +98,55 @@ TEST_F(DetailWindowTest, ShowsTheGridsRecordAndLeavesTheGridOnTheRecordItMovedTo
     window->DBNavigator1->button(Navigator::nbLast)->click();
     EXPECT_EQ(window->DBGrid1->currentIndex().row(), 4);
     EXPECT_FALSE(window->DBNavigator1->button(Navigator::nbNext)->isEnabled());
+}
+
+// The row titles (the row indicator's column) and the column titles open Detail as the cells do,
+// a border between column titles included, which then keeps its width.
+TEST_F(DetailWindowTest, OpensFromTheRowAndColumnTitlesAndTheirBorders)
+{
+    start();
+    const testsupport::TestServer server = nameServer(kPostgres, "QUARVEL_PG");
+    if (!server.missing.empty())
+        return;
+    dialogs.answerLogin(loginOf(server));
+    window->sb_connect->click();
+    ASSERT_TRUE(window->IsConnected) << dialogs.texts("errorReport").join(' ').toStdString();
+    window->SetEditorText("SELECT n, 'row ' || n AS label FROM generate_series(1, 5) AS s(n)");
+    window->sb_open->click();
+    ASSERT_TRUE(window->SDQuery1->isActive()) << dialogs.texts("errorReport").join(' ').toStdString();
+    dialogs.clearCalls();
+
+    QHeaderView* rows = window->DBGrid1->verticalHeader();
+    QHeaderView* columns = window->DBGrid1->horizontalHeader();
+    const int labelWidth = window->DBGrid1->columnWidth(1);
+    struct Place {
+        const char* what;
+        QWidget* widget;
+        QPoint at;
+        const char* record; // the label Detail shows
+    };
+    const Place places[] = {
+        { "the row indicator of row 3", rows->viewport(),
+            QPoint(rows->width() / 2, rows->sectionViewportPosition(2) + rows->sectionSize(2) / 2), "row 3" },
+        { "a column title", columns->viewport(),
+            QPoint(columns->sectionViewportPosition(1) + 10, columns->height() / 2), "row 3" },
+        { "the border after a column title", columns->viewport(),
+            QPoint(columns->sectionViewportPosition(1) + columns->sectionSize(1) - 1, columns->height() / 2),
+            "row 3" },
+    };
+    for (const Place& place : places) {
+        SCOPED_TRACE(place.what);
+        dialogs.onExec([&](QDialog& dialog) {
+            auto& detail = dynamic_cast<Tf_SqlDetail&>(dialog);
+            EXPECT_EQ(value(detail, 1), QString::fromLatin1(place.record));
+            return int(QDialog::Rejected);
+        });
+        const int before = dialogs.count("exec");
+        viewstest::doubleClick(place.widget, place.at);
+        ASSERT_EQ(dialogs.count("exec"), before + 1) << "Detail opened";
+        EXPECT_EQ(dialogs.calls().back().caption, QStringLiteral("Detail"));
+        EXPECT_EQ(window->DBGrid1->columnWidth(1), labelWidth);
+    }
 }
 
 } // namespace

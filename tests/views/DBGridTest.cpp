@@ -7,6 +7,7 @@
 #include "views/RecordNavigator.h"
 #include "views/ResultModel.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QClipboard>
 #include <QHeaderView>
@@ -16,6 +17,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
+#include <functional>
 
 namespace {
 
@@ -278,6 +280,117 @@ TEST_F(GridAndNavigator, RowTitlesStayBesideTheirRecordsWhenRowsArriveAtTheEnd)
             EXPECT_EQ(grid.model()->headerData(row, Qt::Vertical).toInt(),
                 grid.model()->index(row, 0).data().toInt());
         }
+    }
+}
+
+// Later rows widen the columns they need more room for, within the first rows' limit; the grid
+// never narrows a column by itself, and leaves alone a column the user sized.
+TEST_F(GridAndNavigator, ColumnsWidenForLaterRowsAndNeverNarrow)
+{
+    open("SELECT g, md5(g::text) AS h, CASE WHEN g = 150000 THEN repeat('w', 400) END AS late,"
+         " CASE WHEN g = 190000 THEN 'wider than its title' END AS user_sized"
+         " FROM generate_series(1, 200000) AS s(g)");
+    const auto fits = [&](int row, int column) {
+        const QModelIndex cell = grid.model()->index(row, column);
+        return grid.columnWidth(column) >= grid.sizeHintForIndex(cell).width();
+    };
+    const int firstG = grid.columnWidth(0);
+    const int h = grid.columnWidth(1);
+    const int late = grid.columnWidth(2);
+    ASSERT_LT(late, views::DBGrid::kMaxFitWidth);
+    const int userWidth = grid.columnWidth(3) - 5;
+    grid.horizontalHeader()->resizeSection(3, userWidth); // as a drag of its border does
+
+    click(Navigator::nbLast);
+    ASSERT_EQ(grid.model()->rowCount(), 200000);
+    EXPECT_GT(grid.columnWidth(0), firstG);
+    EXPECT_TRUE(fits(199999, 0)) << "the last g shows whole";
+    EXPECT_EQ(grid.columnWidth(1), h) << "values no longer in bytes measure nothing";
+    EXPECT_EQ(grid.columnWidth(2), views::DBGrid::kMaxFitWidth) << "a long value widens within the limit";
+    EXPECT_EQ(grid.columnWidth(3), userWidth) << "the user's width stays";
+    const int lastG = grid.columnWidth(0);
+
+    // A refresh keeps the widths; a new result sizes its columns afresh.
+    click(Navigator::nbRefresh);
+    EXPECT_EQ(grid.columnWidth(0), lastG);
+    EXPECT_EQ(grid.columnWidth(2), views::DBGrid::kMaxFitWidth);
+    open("SELECT g, md5(g::text) AS h, NULL AS late, NULL AS user_sized FROM generate_series(1, 200000) AS "
+         "s(g)");
+    EXPECT_EQ(grid.columnWidth(0), firstG);
+    EXPECT_EQ(grid.columnWidth(2), late);
+}
+
+// The grid selects one range: cells, rows by their titles, columns by theirs, all. Ctrl+C copies
+// it as a spreadsheet reads it: a line of titles, then a line per row, tab between the values,
+// a value with a tab, a line break or a quote in quotes, NULL empty, binary values in hex.
+TEST_F(GridAndNavigator, SelectsARangeAndCopiesItAsTabSeparatedLinesWithTitles)
+{
+    open("SELECT n, CASE n WHEN 2 THEN E'a\\tb' WHEN 3 THEN 'say \"hi\"' WHEN 4 THEN E'two\\r\\nlines'"
+         " ELSE 'plain' END AS t, CASE WHEN n = 5 THEN NULL ELSE n * 10 END AS m, '\\x00ff'::bytea AS b"
+         " FROM generate_series(1, 6) AS s(n)");
+    QHeaderView* rows = grid.verticalHeader();
+    QHeaderView* columns = grid.horizontalHeader();
+    const auto rowTitle = [&](int row) {
+        return QPoint(rows->width() / 2, rows->sectionViewportPosition(row) + rows->sectionSize(row) / 2);
+    };
+    const auto columnTitle = [&](int column) {
+        return QPoint(columns->sectionViewportPosition(column) + columns->sectionSize(column) / 2,
+            columns->height() / 2);
+    };
+    const auto cell
+        = [&](int row, int column) { return grid.visualRect(grid.model()->index(row, column)).center(); };
+    struct Selection {
+        const char* what;
+        std::function<void()> select;
+        QString copied;
+        std::size_t record; // the current record afterwards
+    };
+    const QString all = QStringLiteral("n\tt\tm\tb\n"
+                                       "1\tplain\t10\t0x00FF\n"
+                                       "2\t\"a\tb\"\t20\t0x00FF\n"
+                                       "3\t\"say \"\"hi\"\"\"\t30\t0x00FF\n"
+                                       "4\t\"two\r\nlines\"\t40\t0x00FF\n"
+                                       "5\tplain\t\t0x00FF\n"
+                                       "6\tplain\t60\t0x00FF\n");
+    const Selection selections[] = {
+        { "one cell, its value alone",
+            [&] { QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, cell(3, 1)); },
+            QStringLiteral("two\r\nlines"), 3 },
+        { "cells, extended with Shift",
+            [&] {
+                QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, cell(0, 0));
+                QTest::mouseClick(grid.viewport(), Qt::LeftButton, Qt::ShiftModifier, cell(1, 1));
+            },
+            QStringLiteral("n\tt\n1\tplain\n2\t\"a\tb\"\n"), 1 },
+        { "a row by its title", [&] { QTest::mouseClick(rows->viewport(), Qt::LeftButton, {}, rowTitle(2)); },
+            QStringLiteral("n\tt\tm\tb\n3\t\"say \"\"hi\"\"\"\t30\t0x00FF\n"), 2 },
+        { "a column by its title, the record staying",
+            [&] { QTest::mouseClick(columns->viewport(), Qt::LeftButton, {}, columnTitle(2)); },
+            QStringLiteral("m\n10\n20\n30\n40\n\n60\n"), 2 },
+        { "columns, extended with Shift",
+            [&] {
+                QTest::mouseClick(columns->viewport(), Qt::LeftButton, Qt::ShiftModifier, columnTitle(3));
+            },
+            QStringLiteral("m\tb\n10\t0x00FF\n20\t0x00FF\n30\t0x00FF\n40\t0x00FF\n\t0x00FF\n60\t0x00FF\n"),
+            2 },
+        { "all by Ctrl+A", [&] { QTest::keyClick(&grid, Qt::Key_A, Qt::ControlModifier); }, all, 2 },
+        { "all by the corner button",
+            [&] {
+                QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, cell(4, 0));
+                auto* corner = grid.findChild<QAbstractButton*>();
+                ASSERT_NE(corner, nullptr);
+                corner->click();
+            },
+            all, 4 },
+    };
+    for (const Selection& selection : selections) {
+        SCOPED_TRACE(selection.what);
+        grid.setFocus();
+        selection.select();
+        QApplication::clipboard()->setText(QStringLiteral("before"));
+        QTest::keyClick(&grid, Qt::Key_C, Qt::ControlModifier);
+        EXPECT_EQ(QApplication::clipboard()->text(), selection.copied);
+        EXPECT_EQ(record(), selection.record);
     }
 }
 

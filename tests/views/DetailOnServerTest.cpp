@@ -180,6 +180,13 @@ protected:
             title->sectionViewportPosition(col) + title->sectionSize(col) / 2, title->height() / 2);
         viewstest::doubleClick(title->viewport(), at);
     }
+    /// On the border between the two title cells, where a drag sizes the name column.
+    static void doubleClickTitleBorder(Tf_SqlDetail& detail)
+    {
+        QHeaderView* title = detail.StringGrid1->horizontalHeader();
+        viewstest::doubleClick(
+            title->viewport(), QPoint(title->sectionViewportPosition(1) - 1, title->height() / 2));
+    }
 
     static void click(Tf_SqlDetail& detail, RecordNavigator::Button button)
     {
@@ -319,6 +326,11 @@ TEST_P(DetailOnServer, TheViewerShowsTheCurrentValueWhereverTheDoubleClickLands)
     // A click on a name does not select its value.
     clickCell(*detail, 0, 2);
     EXPECT_EQ(viewerText(*detail, [&] { doubleClickTitle(*detail, 0); }), alpha);
+
+    // On the border between the title cells too, and the column keeps its width.
+    const int nameWidth = detail->StringGrid1->columnWidth(0);
+    EXPECT_EQ(viewerText(*detail, [&] { doubleClickTitleBorder(*detail); }), alpha);
+    EXPECT_EQ(detail->StringGrid1->columnWidth(0), nameWidth);
 
     clickCell(*detail, 1, 3);
     const QStringList lines = { "line one", "line two", "line three" };

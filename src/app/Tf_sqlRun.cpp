@@ -169,19 +169,27 @@ void Tf_sql::a_PrevExecute()
 {
     if (!History || History->IsFirst())
         return;
+    History->KeepDraft(EditorText());
     History->MovePrior();
     SetEditorText(History->CurrentText());
 }
 
 void Tf_sql::a_nextUpdate()
 {
-    a_next->setEnabled(!History->IsLast());
+    a_next->setEnabled(!History->IsLast() || History->CanRestoreDraft());
 }
 
 void Tf_sql::a_nextExecute()
 {
-    if (!History || History->IsLast())
+    if (!History)
         return;
+    if (History->IsLast()) {
+        // From the last entry on to the text that was being typed.
+        if (History->CanRestoreDraft())
+            SetEditorText(History->RestoreDraft());
+        return;
+    }
+    History->KeepDraft(EditorText());
     History->MoveNext();
     SetEditorText(History->CurrentText());
 }

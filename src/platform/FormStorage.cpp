@@ -3,9 +3,11 @@
 #include "platform/ErrorReport.h"
 #include "settings/KeyValueStore.h"
 
+#include <QEvent>
 #include <QGuiApplication>
 #include <QRect>
 #include <QScreen>
+#include <QTimer>
 #include <QWidget>
 #include <charconv>
 #include <optional>
@@ -82,20 +84,53 @@ void FormStorage::addStoredProp(std::string name, std::function<int()> read, std
 void FormStorage::restore()
 {
     try {
-        restorePlacement();
-        for (const auto& prop : props_)
-            if (const auto text = store_.read(group_, prop.name))
-                prop.apply(toInt(prop.name, *text));
+        const bool maximised = restorePlacement();
+        pending_.clear();
+        for (std::size_t i = 0; i < props_.size(); ++i)
+            if (const auto text = store_.read(group_, props_[i].name))
+                pending_.emplace_back(i, toInt(props_[i].name, *text));
+        applyPending();
+        if (maximised && !pending_.empty())
+            form_.installEventFilter(this);
+        else
+            pending_.clear();
     } catch (const std::exception& error) {
         reportError(dialogs_, &form_, std::string(error.what()));
     }
 }
 
-void FormStorage::restorePlacement()
+void FormStorage::applyPending()
+{
+    std::erase_if(pending_, [this](const std::pair<std::size_t, int>& pending) {
+        const StoredProp& prop = props_[pending.first];
+        prop.apply(pending.second);
+        return prop.read() == pending.second;
+    });
+}
+
+bool FormStorage::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == &form_ && event->type() == QEvent::Resize) {
+        if (!form_.isMaximized()) {
+            pending_.clear();
+            form_.removeEventFilter(this);
+        } else {
+            // After the resize has reached the window's layout and children.
+            QTimer::singleShot(0, this, [this] {
+                applyPending();
+                if (pending_.empty())
+                    form_.removeEventFilter(this);
+            });
+        }
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+bool FormStorage::restorePlacement()
 {
     const auto normPos = store_.read(group_, "NormPos");
     if (!normPos)
-        return; // first run: the system places the window
+        return false; // first run: the system places the window
     const auto edges = toInts("NormPos", *normPos, 4);
     // Edges from a damaged file may lie anywhere in the int range: the size is computed wide,
     // so no edge pair can overflow into a rectangle that looks sound.
@@ -108,8 +143,10 @@ void FormStorage::restorePlacement()
 
     // A window that was minimised comes back normal: starting as an icon only hides it.
     const auto showCmd = store_.read(group_, "ShowCmd");
-    if (showCmd && toInt("ShowCmd", *showCmd) == kShowMaximized)
-        form_.setWindowState(form_.windowState() | Qt::WindowMaximized);
+    if (!showCmd || toInt("ShowCmd", *showCmd) != kShowMaximized)
+        return false;
+    form_.setWindowState(form_.windowState() | Qt::WindowMaximized);
+    return true;
 }
 
 void FormStorage::store()

@@ -1,8 +1,10 @@
 #pragma once
 
 #include <QObject>
+#include <cstddef>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 class QWidget;
@@ -19,6 +21,10 @@ class Dialogs;
 /// group of the settings store, between runs. The window calls restore() at its first show,
 /// store() when a close has been allowed and storeIfNotStored() at its destruction.
 /// An error while restoring or storing goes to the error report; the window carries on.
+/// A maximised window gets its size later, from the window system: a property that the normal
+/// size could not hold (read() does not give back what apply() was given) is put back again
+/// once the window has been resized while maximised, until it holds or the window is no
+/// longer maximised.
 ///
 /// Values of the group: "FormVersion", "Flags", "ShowCmd" (1 normal, 2 minimised,
 /// 3 maximised), "PixelsPerInch", "MinMaxPos", "NormPos" (left,top,right,bottom of the normal
@@ -36,9 +42,15 @@ public:
     void store();
     void storeIfNotStored();
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
-    void restorePlacement();
+    /// True when the restored window is maximised.
+    bool restorePlacement();
     void storeValues();
+    /// Applies the restored values that do not hold yet, and forgets those that now do.
+    void applyPending();
 
     struct StoredProp {
         std::string name;
@@ -51,6 +63,8 @@ private:
     std::string group_;
     Dialogs& dialogs_;
     std::vector<StoredProp> props_;
+    /// Restored values that the window could not hold yet: the prop's index and the value.
+    std::vector<std::pair<std::size_t, int>> pending_;
     bool stored_ = false;
 };
 

@@ -102,8 +102,10 @@ void Tf_config::buildLayout()
     b_cancel = new QPushButton(icons::picture("cancel"), QStringLiteral("Cancel"), Panel2);
     b_cancel->setObjectName(QStringLiteral("b_cancel"));
     b_cancel->setGeometry(104, 8, 75, 25);
-    b_ok->setAutoDefault(false);
-    b_cancel->setAutoDefault(false);
+    // Enter presses the button that has the focus; b_ok is the default only while no other
+    // button has it. Esc is Cancel (QDialog rejects on it).
+    b_ok->setAutoDefault(true);
+    b_cancel->setAutoDefault(true);
 
     setTabOrder(cb_databases, ch_UseTerminator);
     setTabOrder(ch_UseTerminator, e_terminator);

@@ -483,6 +483,24 @@ TEST_F(MainWindowTest, MaximisedWindowComesBackMaximisedOverItsNormalPlace)
     EXPECT_EQ(file.stored("desktop/forms/Main/NormPos"), "30,40,630,440");
 }
 
+// The editor's height is restored once the window has its maximised size: its normal place is
+// too low for it, and clamping it there would lose it for good at the next exit.
+TEST_F(MainWindowTest, MaximisedWindowKeepsItsEditorHeight)
+{
+    file.put("desktop/forms/Main/NormPos", "30,40,630,440");
+    file.put("desktop/forms/Main/ShowCmd", "3");
+    file.put("desktop/forms/Main/Panel2.Height", "420");
+    start();
+    ASSERT_TRUE(window->isMaximized());
+    ASSERT_GT(window->RxSplitter1->height(), 420 + Tf_sql::kSplitterLimit) << "the maximised window holds it";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window->Panel2->height() == 420; }, 2000))
+        << window->Panel2->height();
+    ASSERT_TRUE(window->close());
+    finish();
+    EXPECT_EQ(file.stored("desktop/forms/Main/Panel2.Height"), "420");
+    EXPECT_EQ(file.stored("desktop/forms/Main/ShowCmd"), "3");
+}
+
 TEST_F(MainWindowTest, PlacementOffEveryScreenComesBackOntoTheScreen)
 {
     file.put("desktop/forms/Main/NormPos", "5000,4000,5600,4400");

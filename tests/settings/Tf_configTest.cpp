@@ -4,6 +4,7 @@
 #include "support/ScriptedDialogs.h"
 #include "support/SettingsFile.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
@@ -184,6 +185,60 @@ TEST_F(ConfigDialogTest, EscapeIsCancel)
     EXPECT_EQ(d.result(), QDialog::Rejected);
     EXPECT_EQ(GlobalSettings().Config.Servers[kOracle].Terminator, "/");
 }
+
+struct KeyCase {
+    const char* name;
+    /// The control that has the focus when the key is pressed.
+    QWidget* (*focus)(Tf_config& dialog);
+    Qt::Key key;
+    QDialog::DialogCode result;
+};
+
+void PrintTo(const KeyCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+// clang-format off
+const KeyCase kKeyCases[] = {
+    { "EnterOnCancel", [](Tf_config& d) -> QWidget* { return d.b_cancel; }, Qt::Key_Enter, QDialog::Rejected },
+    { "ReturnOnCancel", [](Tf_config& d) -> QWidget* { return d.b_cancel; }, Qt::Key_Return, QDialog::Rejected },
+    { "ReturnOnOk", [](Tf_config& d) -> QWidget* { return d.b_ok; }, Qt::Key_Return, QDialog::Accepted },
+    { "ReturnInTheTerminator", [](Tf_config& d) -> QWidget* { return d.e_terminator; }, Qt::Key_Return,
+      QDialog::Accepted },
+    { "EnterOnTheKindList", [](Tf_config& d) -> QWidget* { return d.cb_databases; }, Qt::Key_Enter,
+      QDialog::Accepted },
+    { "ReturnOnACheckBox", [](Tf_config& d) -> QWidget* { return d.ch_spaces; }, Qt::Key_Return, QDialog::Accepted },
+    { "EscapeOnOk", [](Tf_config& d) -> QWidget* { return d.b_ok; }, Qt::Key_Escape, QDialog::Rejected },
+};
+// clang-format on
+
+class ConfigDialogKeys : public ConfigDialogTest, public testing::WithParamInterface<KeyCase> { };
+
+// Enter presses the button with the focus, and OK when no button has it; Esc is Cancel. The
+// dialog is active, so that the focus is real.
+TEST_P(ConfigDialogKeys, EnterPressesTheFocusedButtonAndEscapeCancels)
+{
+    Tf_config& d = open(kOracle);
+    d.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&d));
+    d.e_terminator->setText(QStringLiteral("edited"));
+    // Cancel had the focus once: OK is the default again when it has gone elsewhere.
+    d.b_cancel->setFocus();
+    QWidget* focus = GetParam().focus(d);
+    focus->setFocus();
+    ASSERT_EQ(QApplication::focusWidget(), focus);
+    EXPECT_EQ(d.b_ok->isDefault(), focus != d.b_cancel);
+    QTest::keyClick(focus, GetParam().key);
+    EXPECT_TRUE(d.isHidden());
+    EXPECT_EQ(d.result(), GetParam().result);
+    const bool saved = GetParam().result == QDialog::Accepted;
+    EXPECT_EQ(file.stored("Oracle/Terminator"), saved ? "edited" : "/");
+    EXPECT_EQ(GlobalSettings().Config.Servers[kOracle].Terminator, saved ? "edited" : "/");
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, ConfigDialogKeys, testing::ValuesIn(kKeyCases),
+    [](const testing::TestParamInfo<KeyCase>& info) { return std::string(info.param.name); });
 
 TEST(ConfigDialog, OkOnAnUnwritableFileIsReported)
 {

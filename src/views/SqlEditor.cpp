@@ -87,6 +87,7 @@ public:
     {
         if (--editor_.actionDepth_ == 0) {
             editor_.flushEdits();
+            editor_.scrollWidth_.settle();
             editor_.updateCaretShape();
         }
     }
@@ -347,6 +348,7 @@ void SqlEditor::appendLoaded(std::string_view bytes)
     if (readOnly)
         send(Sci::SCI_SETREADONLY, 1);
     recording_ = wasRecording;
+    scrollWidth_.settle();
 }
 
 // ---- the undo history
@@ -360,6 +362,8 @@ void SqlEditor::onModified(int position, int type, const char*, int length)
     if (type & Sci::SC_MOD_BEFOREINSERT)
         highlighter_->applyFullFaces();
     highlighter_->textAboutToChange(position);
+    scrollWidth_.beforeChange(position, length, (type & Sci::SC_MOD_BEFOREINSERT) != 0);
+    scheduleFlush();
     if (!recording_)
         return;
     // The bytes of an insert are read once it is done: at the next change or at the end of
@@ -371,7 +375,6 @@ void SqlEditor::onModified(int position, int type, const char*, int length)
     } else {
         recordChange(position, false, length);
     }
-    scheduleFlush();
 }
 
 void SqlEditor::resolvePendingInsert()
@@ -403,14 +406,16 @@ std::string SqlEditor::textRange(long from, long to) const
 
 void SqlEditor::scheduleFlush()
 {
-    // Changes made outside any event (by a direct call) become a step once control returns
-    // to the event loop, or at the next question about the history.
+    // Changes made outside any event (by a direct call) become a step, and the scroll width
+    // follows them, once control returns to the event loop, or at the next question about the
+    // history; inside an event the end of the action does both.
     if (actionDepth_ > 0 || flushQueued_)
         return;
     flushQueued_ = true;
     QTimer::singleShot(0, this, [this] {
         flushQueued_ = false;
         flushEdits();
+        scrollWidth_.settle();
     });
 }
 
@@ -478,6 +483,7 @@ void SqlEditor::apply(const UndoStep& step, bool forward)
             op->insert ? remove(*op) : insert(*op);
     }
     recording_ = true;
+    scrollWidth_.settle();
     send(Sci::SCI_GOTOPOS, static_cast<unsigned long>(caret));
 }
 
@@ -499,6 +505,7 @@ QFont SqlEditor::editorFont() const
 void SqlEditor::setEditorFont(const QFont& font)
 {
     highlighter_->setBaseFont(font);
+    scrollWidth_.fontChanged();
 }
 
 void SqlEditor::openFileCommand(platform::Dialogs& dialogs, QWidget* parent)
@@ -588,6 +595,13 @@ void SqlEditor::keyPressEvent(QKeyEvent* e)
     const int key = e->key()
         | (e->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
               .toInt();
+    // Tab and Shift+Tab type a tab: the control would indent or unindent the lines instead.
+    if ((e->key() == Qt::Key_Tab || e->key() == Qt::Key_Backtab)
+        && !(e->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))) {
+        typeTab();
+        e->accept();
+        return;
+    }
     if (const QsciCommand* command = standardCommands()->boundTo(key)) {
         if (command->command() == QsciCommand::Undo || command->command() == QsciCommand::Redo) {
             command->command() == QsciCommand::Undo ? undo() : redo();
@@ -596,6 +610,19 @@ void SqlEditor::keyPressEvent(QKeyEvent* e)
         }
     }
     QsciScintilla::keyPressEvent(e);
+}
+
+void SqlEditor::typeTab()
+{
+    if (isReadOnly())
+        return;
+    const long caret = send(Sci::SCI_GETCURRENTPOS);
+    if (send(Sci::SCI_GETOVERTYPE) != 0 && send(Sci::SCI_GETSELECTIONEMPTY) != 0
+        && caret < send(Sci::SCI_GETLINEENDPOSITION,
+               static_cast<unsigned long>(send(Sci::SCI_LINEFROMPOSITION, caret))))
+        send(Sci::SCI_SETSEL, static_cast<unsigned long>(caret),
+            send(Sci::SCI_POSITIONAFTER, static_cast<unsigned long>(caret)));
+    SendScintilla(Sci::SCI_REPLACESEL, 0UL, "\t");
 }
 
 void SqlEditor::mouseDoubleClickEvent(QMouseEvent* e)

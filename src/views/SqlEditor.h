@@ -1,6 +1,7 @@
 #pragma once
 
 #include "views/ScriptRules.h"
+#include "views/ScrollWidth.h"
 #include "views/UndoHistory.h"
 
 #include <QString>
@@ -131,6 +132,9 @@ private:
     void followLineEnds();
     void updateCaretShape();
     void selectFollowingSeparators();
+    /// Tab and Shift+Tab: a tab character in place of the selection (in overwrite mode in place
+    /// of the character after the caret).
+    void typeTab();
     void scheduleFullFaces();
 
     SqlHighlighter* highlighter_ = nullptr;
@@ -147,6 +151,7 @@ private:
     QTimer loadTimer_;
     QString lastFile_;
     ScriptRules rules_;
+    ScrollWidth scrollWidth_ { *this };
 };
 
 } // namespace views

@@ -26,8 +26,9 @@ const char* editorWordCharacters()
 {
     static const std::string chars = [] {
         std::string s;
-        for (int c = 0x21; c <= 0xFF; ++c)
-            if (c != ',' && c != '.' && c != ':' && c != ';')
+        for (int c = 0x01; c <= 0xFF; ++c)
+            if (c != '\t' && c != '\n' && c != '\r' && c != ' ' && c != ',' && c != '.' && c != ':'
+                && c != ';')
                 s += static_cast<char>(c);
         return s;
     }();

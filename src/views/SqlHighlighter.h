@@ -25,8 +25,9 @@ public:
 
     const char* language() const override;
     QString description(int style) const override;
-    /// Everything but the editor's separators (tab, space, ",", ".", ":", ";") and control
-    /// codes is part of a word, for word-wise caret moves and double-click selection.
+    /// Everything but the editor's separators (tab, space, ",", ".", ":", ";") and the line
+    /// ends is part of a word, control codes too, for word-wise caret moves and double-click
+    /// selection.
     const char* wordCharacters() const override;
     QColor defaultColor(int style) const override;
     QFont defaultFont(int style) const override;

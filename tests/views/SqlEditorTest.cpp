@@ -80,7 +80,8 @@ protected:
     {
         const long first = send(Sci::SCI_GETFIRSTVISIBLELINE);
         return { send(Sci::SCI_POSITIONFROMLINE, static_cast<unsigned long>(first)),
-            send(Sci::SCI_POSITIONFROMLINE, static_cast<unsigned long>(first + send(Sci::SCI_LINESONSCREEN))) };
+            send(Sci::SCI_POSITIONFROMLINE,
+                static_cast<unsigned long>(first + send(Sci::SCI_LINESONSCREEN))) };
     }
     void type(const char* text) { QTest::keyClicks(&editor, QString::fromUtf8(text)); }
     void key(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
@@ -733,6 +734,60 @@ TEST_F(SqlEditorTest, ContextMenuOffersTheEditCommandsOnTheSameHistory)
 
 // ---- keys and mouse
 
+// The horizontal scroll bar shows while a line of the whole text does not fit, and only then:
+// also after the long line is deleted, undone, cleared, replaced or scrolled out of view.
+TEST_F(SqlEditorTest, TheHorizontalScrollBarShowsOnlyWhileALineDoesNotFit)
+{
+    QScrollBar* bar = editor.horizontalScrollBar();
+    auto shows = [&] {
+        paint();
+        QApplication::processEvents();
+        return bar->isVisible();
+    };
+    const std::string longLine(200, 'x');
+    editor.replaceWholeText("select 1\r\n" + longLine + "\r\nfrom t");
+    EXPECT_TRUE(shows());
+
+    send(Sci::SCI_GOTOLINE, 1);
+    key(Qt::Key_End, Qt::ShiftModifier);
+    key(Qt::Key_Delete);
+    EXPECT_EQ(editor.wholeText(), "select 1\r\n\r\nfrom t");
+    EXPECT_FALSE(shows()) << "the long line was deleted";
+    editor.undo();
+    EXPECT_TRUE(shows()) << "undone";
+    send(Sci::SCI_GOTOLINE, 1);
+    send(Sci::SCI_LINEEND);
+    for (int i = 0; i < 150; ++i)
+        key(Qt::Key_Backspace);
+    EXPECT_FALSE(shows()) << "typed back to a short line";
+    type(std::string(150, 'y').c_str());
+    EXPECT_TRUE(shows()) << "typed long again";
+
+    // The long line far below the view still counts; a short text in its place does not.
+    std::string text = longLine + "\r\n";
+    for (int i = 0; i < 2000; ++i)
+        text += "short line\r\n";
+    editor.replaceWholeText(text);
+    key(Qt::Key_End, Qt::ControlModifier);
+    EXPECT_TRUE(shows()) << "the long line is out of view";
+    editor.clearInput();
+    EXPECT_FALSE(shows()) << "Clear input";
+    editor.replaceWholeText(longLine);
+    EXPECT_TRUE(shows());
+    editor.replaceWholeText("select 1");
+    EXPECT_FALSE(shows()) << "a history recall";
+
+    // A tab counts to the next tab stop; a longer font makes the same line wider.
+    editor.replaceWholeText(std::string(20, '\t'));
+    EXPECT_TRUE(shows()) << "twenty tabs are 160 columns";
+    editor.replaceWholeText(std::string(60, 'z'));
+    EXPECT_FALSE(shows());
+    QFont font = editor.editorFont();
+    font.setPointSize(30);
+    editor.setEditorFont(font);
+    EXPECT_TRUE(shows()) << "the same line in a larger font";
+}
+
 TEST_F(SqlEditorTest, InsertSwitchesToOverwriteWithAWideCaret)
 {
     editor.replaceWholeText("abcd");
@@ -781,6 +836,29 @@ TEST_F(SqlEditorTest, WordMovesStopAtTheEditorSeparatorsOnly)
     key(Qt::Key_Left, Qt::ControlModifier);
     key(Qt::Key_Left, Qt::ControlModifier);
     EXPECT_EQ(caret(), 23);
+}
+
+// Control bytes are part of words: only tab, space, ",", ".", ":", ";" and line ends separate.
+TEST_F(SqlEditorTest, ControlBytesAreNoWordSeparators)
+{
+    editor.replaceWholeText("a\x01"
+                            "b\x1f"
+                            "c\x0b"
+                            "d e\x02"
+                            "f");
+    paint();
+    send(Sci::SCI_GOTOPOS, 0);
+    key(Qt::Key_Right, Qt::ControlModifier);
+    EXPECT_EQ(caret(), 8);
+    key(Qt::Key_Right, Qt::ControlModifier);
+    EXPECT_EQ(caret(), 11);
+    QTest::mouseClick(editor.viewport(), Qt::LeftButton, {}, pointAt(2));
+    QTest::mouseDClick(editor.viewport(), Qt::LeftButton, {}, pointAt(2));
+    EXPECT_EQ(selected(),
+        "a\x01"
+        "b\x1f"
+        "c\x0b"
+        "d ");
 }
 
 TEST_F(SqlEditorTest, DoubleClickSelectsTheWordWithTheSeparatorsAfterIt)
@@ -832,11 +910,39 @@ TEST_F(SqlEditorTest, TheSelectionShowsOnlyWithTheFocus)
     EXPECT_GT(highlighted(), 50);
 }
 
-TEST_F(SqlEditorTest, TabTypesATab)
+// Tab (and Shift+Tab) types one tab character in place of the selection; it never indents or
+// unindents lines and never moves the focus.
+TEST_F(SqlEditorTest, TabTypesATabInPlaceOfTheSelection)
 {
-    key(Qt::Key_Tab);
-    EXPECT_EQ(editor.wholeText(), "\t");
-    EXPECT_TRUE(editor.hasFocus());
+    const struct {
+        const char* name;
+        std::string text;
+        long anchor, caret;
+        bool overwrite;
+        Qt::Key key;
+        std::string expected;
+    } cases[] = {
+        { "empty", "", 0, 0, false, Qt::Key_Tab, "\t" },
+        { "a selection over two lines", "select 1\r\nfrom t", 3, 15, false, Qt::Key_Tab, "sel\tt" },
+        { "after two leading blanks", "  x", 2, 2, false, Qt::Key_Tab, "  \tx" },
+        { "in the leading blanks", "    x", 1, 1, false, Qt::Key_Tab, " \t   x" },
+        { "overwrite takes the next character", "abc", 1, 1, true, Qt::Key_Tab, "a\tc" },
+        { "overwrite at the line end", "ab\r\nc", 2, 2, true, Qt::Key_Tab, "ab\t\r\nc" },
+        { "Shift+Tab", "\tx", 1, 1, false, Qt::Key_Backtab, "\t\tx" },
+        { "Shift+Tab over a selection", "  a\r\n  b", 0, 9, false, Qt::Key_Backtab, "\t" },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        editor.replaceWholeText(c.text);
+        send(Sci::SCI_SETOVERTYPE, c.overwrite ? 1 : 0);
+        send(Sci::SCI_SETSEL, static_cast<unsigned long>(c.anchor), c.caret);
+        key(c.key, c.key == Qt::Key_Backtab ? Qt::ShiftModifier : Qt::NoModifier);
+        EXPECT_EQ(editor.wholeText(), c.expected);
+        EXPECT_TRUE(editor.hasFocus());
+    }
+    send(Sci::SCI_SETOVERTYPE, 0);
+    editor.undo();
+    EXPECT_EQ(editor.wholeText(), "  a\r\n  b") << "one undo step";
 }
 
 TEST_F(SqlEditorTest, CtrlIIsLeftToTheWindowMenu)

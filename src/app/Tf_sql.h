@@ -164,6 +164,11 @@ public:
     /// the application's error report. Both datasets' fetchFailed come here, queued, so the
     /// box opens once the view that fetched is done.
     void DatasetFetchFailed(const std::string& Message);
+    /// The one place that tells the user the session of the open connection is gone, right
+    /// after the message of the failure that found it (a run's, a fetch's): one line in the
+    /// results log, once until the next Connect, saying that Disconnect and Connect start a new
+    /// one. The window stays connected until Disconnect.
+    void ConnectionLost();
     // The editor's file and the find bar (Tf_sqlEditor.cpp).
     void m_saveClick();
     void m_saveasClick();
@@ -311,6 +316,8 @@ private:
 
     platform::Dialogs& dialogs_;
     bool shown_ = false;
+    /// The results log says that the session of the open connection is gone.
+    bool lostTold_ = false;
     /// The driver chosen in the connection-string dialog, for the later ADO connects of this
     /// run; never stored.
     std::string adoDriver_;

@@ -193,6 +193,7 @@ void Tf_sql::Connect()
                     }
                 }
                 SetConnectedState(true);
+                lostTold_ = false;
                 AddResultLine(kLogConnect);
                 AddResultLine(QString());
                 if (native) {
@@ -255,6 +256,7 @@ void Tf_sql::Disconnect()
         try {
             KindConnection().close();
             SetConnectedState(false);
+            lostTold_ = false;
             AddResultLine(kLogDisconnect);
         } catch (const std::exception& error) {
             // The connection is still open: the window stays connected, and nothing is logged.
@@ -264,6 +266,14 @@ void Tf_sql::Disconnect()
     QCoreApplication::processEvents();
     if (failure)
         platform::reportError(dialogs_, this, *failure);
+}
+
+void Tf_sql::ConnectionLost()
+{
+    if (lostTold_ || !IsConnected)
+        return;
+    lostTold_ = true;
+    AddResultLine(QString::fromLatin1(db::Connection::kSessionLost));
 }
 
 void Tf_sql::sb_configClick()

@@ -2,6 +2,7 @@
 // caused the fetch, is reported in one place.
 #include "app/Tf_sql.h"
 
+#include "db/Connection.h"
 #include "db/Dataset.h"
 #include "platform/ErrorReport.h"
 #include "views/CellText.h"
@@ -15,5 +16,7 @@ void Tf_sql::buildResultViews()
 void Tf_sql::DatasetFetchFailed(const std::string& Message)
 {
     AddResultLine(views::bytesText(Message));
+    if (KindConnection().sessionLost())
+        ConnectionLost();
     platform::reportError(dialogs_, this, Message);
 }

@@ -69,6 +69,11 @@ public:
         flush();
         platform::reportError(window_.dialogs_, &window_, message);
     }
+    void connectionLost() override
+    {
+        flush();
+        window_.ConnectionLost();
+    }
 
 private:
     void flush()

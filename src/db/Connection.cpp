@@ -60,6 +60,7 @@ void Connection::open()
     } wipe { params.password };
 
     session_ = opener_ ? opener_(serverType_, params) : openSession(serverType_, params);
+    lost_ = false;
 }
 
 void Connection::close()
@@ -68,9 +69,16 @@ void Connection::close()
         return;
     for (Dataset* dataset : std::vector<Dataset*>(datasets_))
         dataset->close();
-    // A failed close leaves the connection open, as it was.
-    session_->close();
+    try {
+        session_->close();
+    } catch (const std::exception&) {
+        // A failed close leaves the connection open, as it was; a lost session has nothing
+        // left to close.
+        if (!lost_)
+            throw;
+    }
     session_.reset();
+    lost_ = false;
     emit connectionClosed();
 }
 
@@ -78,12 +86,24 @@ Session& Connection::session() const
 {
     if (!session_)
         throw Error(kNotConnected);
+    if (lost_)
+        throw SessionLost(kSessionLost);
     return *session_;
+}
+
+template <class Call> void Connection::onSession(Call call)
+{
+    try {
+        call();
+    } catch (const SessionLost&) {
+        lost_ = true;
+        throw;
+    }
 }
 
 bool Connection::inTransaction() const
 {
-    return session_ && session_->inTransaction();
+    return session_ && !lost_ && session_->inTransaction();
 }
 
 void Connection::startTransaction()
@@ -91,7 +111,7 @@ void Connection::startTransaction()
     Session& s = session();
     if (s.inTransaction())
         throw Error(kTransactionActive);
-    s.startTransaction();
+    onSession([&] { s.startTransaction(); });
 }
 
 // The connection-string path is asked to commit and to roll back without a check first. With no
@@ -111,13 +131,20 @@ Session* Connection::transactionToEnd()
 void Connection::commit()
 {
     if (Session* s = transactionToEnd())
-        s->commit();
+        onSession([&] { s->commit(); });
 }
 
 void Connection::rollback()
 {
-    if (Session* s = transactionToEnd())
-        s->rollback();
+    // The server undid the transaction of a lost session with it.
+    if (lost_)
+        return;
+    try {
+        if (Session* s = transactionToEnd())
+            s->rollback();
+    } catch (const SessionLost&) {
+        lost_ = true;
+    }
 }
 
 std::string Connection::serverVersionText() const

@@ -62,6 +62,7 @@ public:
     void close();
     bool isConnected() const { return session_ != nullptr; }
 
+    /// False as well once the session is lost: the server ended the transaction with it.
     bool inTransaction() const;
     /// Fails when not connected or when a transaction is already open.
     void startTransaction();
@@ -74,7 +75,20 @@ public:
     Version serverVersion() const;
     Version clientVersion() const;
 
-    /// For Dataset: the open session (throws db::Error when not connected).
+    /// True from the first SessionLost that a call on the session met (its own, or its
+    /// datasets') until the connection is closed or opened again. Then every call that needs the
+    /// session fails at once with SessionLost(kSessionLost), a roll back has nothing left to do,
+    /// and close() lets the dead session go without a failure.
+    bool sessionLost() const { return lost_; }
+    /// For Dataset: a call on the session failed with SessionLost.
+    void noteSessionLost()
+    {
+        if (session_)
+            lost_ = true;
+    }
+
+    /// For Dataset: the open session (throws db::Error when not connected, SessionLost when
+    /// it is lost).
     Session& session() const;
     void attach(Dataset* dataset);
     void detach(Dataset* dataset);
@@ -84,6 +98,11 @@ public:
     static constexpr const char* kNotConnected = "Database is not connected";
     static constexpr const char* kTransactionActive = "A transaction is already active";
     static constexpr const char* kNoTransaction = "No transaction is active";
+    /// What a lost session means for the user: the results log's line after the failure that
+    /// found it, and the message of every later call on it.
+    static constexpr const char* kSessionLost
+        = "The connection to the server is lost; what was not committed is gone. Disconnect and "
+          "Connect start a new one.";
     /// "Cannot connect to database '<name>'".
     static std::string cannotConnect(const std::string& databaseName);
 
@@ -94,6 +113,8 @@ private:
     /// The session whose transaction a commit or roll back ends; nothing when there is none to
     /// end and that is no failure. Throws when there is none and that is one.
     Session* transactionToEnd();
+    /// Runs a call on the session; a SessionLost it throws marks the session lost.
+    template <class Call> void onSession(Call call);
 
     std::string databaseName_;
     ServerType serverType_ = ServerType::Oracle;
@@ -105,6 +126,7 @@ private:
     int connectTimeout_ = 15;
     SessionOpener opener_;
     std::unique_ptr<Session> session_;
+    bool lost_ = false;
     std::vector<Dataset*> datasets_;
 };
 

@@ -10,7 +10,20 @@ namespace db {
 
 namespace {
 constexpr std::size_t kFetchAllBlock = 10000;
+
+// A call on the session or its cursor. A session the server ended is made known to its
+// connection, which fails every later call at once (Connection::sessionLost).
+template <class Call> auto watched(Connection* connection, Call call)
+{
+    try {
+        return call();
+    } catch (const SessionLost&) {
+        if (connection)
+            connection->noteSessionLost();
+        throw;
+    }
 }
+} // namespace
 
 Dataset::Dataset(Connection& connection, QObject* parent)
     : QObject(parent)
@@ -43,11 +56,11 @@ void Dataset::runQuery()
 {
     incomplete_ = false;
     fetchError_.clear();
-    cursor_ = connection().session().query(sql_);
+    cursor_ = watched(connection_, [&] { return connection().session().query(sql_); });
     fields_ = cursor_->fields();
     rows_.reset(fields_.size());
     try {
-        if (!cursor_->fetch(rows_, kFirstBlock))
+        if (!watched(connection_, [&] { return cursor_->fetch(rows_, kFirstBlock); }))
             cursor_.reset();
     } catch (...) {
         cursor_.reset();
@@ -71,7 +84,7 @@ void Dataset::open()
 void Dataset::execSql()
 {
     close();
-    connection().session().execute(sql_);
+    watched(connection_, [&] { connection().session().execute(sql_); });
 }
 
 void Dataset::close()
@@ -98,7 +111,7 @@ std::size_t Dataset::fetchMore(std::size_t maxRows)
     const std::size_t before = rows_.rows();
     std::string failure;
     try {
-        if (!cursor_->fetch(rows_, maxRows))
+        if (!watched(connection_, [&] { return cursor_->fetch(rows_, maxRows); }))
             cursor_.reset();
     } catch (const std::exception& e) {
         // Whatever stops the rest from being read (the server, the session, memory) leaves the

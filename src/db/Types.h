@@ -18,6 +18,14 @@ public:
     using platform::Error::Error;
 };
 
+/// The failure of a session that is gone: the server ended it (killed, shut down) or the link
+/// to the server broke. Nothing more runs on it, and the server has undone what it had not
+/// committed. Each backend throws it where its client tells such an end from other failures.
+class SessionLost : public Error {
+public:
+    using Error::Error;
+};
+
 /// The server types a connection can speak. Ado is the connection-string path (ODBC
 /// SQLDriverConnect with the string, user and password).
 enum class ServerType { Odbc, Ado, SqlServer, Oracle, Interbase, Db2, MySql, Sybase, PostgreSql, Firebird };

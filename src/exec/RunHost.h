@@ -26,6 +26,9 @@ public:
     virtual void scriptError(const std::string& message) = 0;
     /// The application's error report.
     virtual void reportError(const std::string& message) = 0;
+    /// The failure just logged found the session gone: the log says once what that means
+    /// (db::Connection::kSessionLost).
+    virtual void connectionLost() = 0;
 };
 
 } // namespace exec

@@ -14,6 +14,11 @@ bool DatabaseTarget::inTransaction()
     return connection_.inTransaction();
 }
 
+bool DatabaseTarget::sessionLost()
+{
+    return connection_.sessionLost();
+}
+
 void DatabaseTarget::startTransaction()
 {
     connection_.startTransaction();

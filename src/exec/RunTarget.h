@@ -20,6 +20,8 @@ public:
     /// transaction is open; the other kinds ask.
     virtual bool asksWithoutChecking() const = 0;
     virtual bool inTransaction() = 0;
+    /// The server ended the session or the link to it broke (db::Connection::sessionLost).
+    virtual bool sessionLost() = 0;
     virtual void startTransaction() = 0;
     virtual void commit() = 0;
     virtual void rollback() = 0;
@@ -37,6 +39,7 @@ public:
     db::Dataset& dataset() override { return dataset_; }
     bool asksWithoutChecking() const override;
     bool inTransaction() override;
+    bool sessionLost() override;
     void startTransaction() override;
     void commit() override;
     void rollback() override;

@@ -64,7 +64,7 @@ void SqlRunner::executeQuery(
         } catch (const platform::Error& e) {
             failure = e.what();
             host_.showPage(RunHost::Page::Result);
-            host_.addResultLine(*failure);
+            logFailure(*failure, target);
         }
         if (!failure) {
             history_.AddText(text);
@@ -118,6 +118,12 @@ SqlRunner::Failure SqlRunner::runScript(
             undoable = target.inTransaction() ? undoable + (openBefore ? 1 : 0) : 0;
         } catch (const platform::Error& e) {
             const std::string message = e.what();
+            // Nothing more runs on a session that is gone, and nothing is left to roll back:
+            // the run ends here, whatever "Continue after error" says, with one report.
+            if (target.sessionLost()) {
+                logFailure(message, target);
+                return message;
+            }
             host_.scriptError(message);
             bool undone = false;
             // A roll back that fails ends the run with its own error, the first one unlogged.
@@ -131,10 +137,11 @@ SqlRunner::Failure SqlRunner::runScript(
                 return second.what();
             }
             undoable = 0;
-            host_.addResultLine(message);
+            logFailure(message, target);
             if (undone)
                 host_.addResultLine(kRolledBack);
-            if (!config.ContAfterErr)
+            // The session may have ended between the failure and its roll back.
+            if (!config.ContAfterErr || target.sessionLost())
                 return message;
         }
     }
@@ -183,7 +190,7 @@ SqlRunner::Failure SqlRunner::runSingleCommand(
         // No roll back here: a transaction that AutoCommit started stays open after a failure.
         execute(target, config.AutoCommit);
     } catch (const platform::Error& e) {
-        host_.addResultLine(e.what());
+        logFailure(e.what(), target);
         return e.what();
     }
     history_.AddText(text);
@@ -210,11 +217,18 @@ void SqlRunner::transactionItem(TransactionItem item, RunTarget& target)
             }
         } catch (const platform::Error& e) {
             failure = e.what();
-            host_.addResultLine(*failure);
+            logFailure(*failure, target);
         }
     }
     if (failure)
         host_.reportError(*failure);
+}
+
+void SqlRunner::logFailure(const std::string& message, RunTarget& target)
+{
+    host_.addResultLine(message);
+    if (target.sessionLost())
+        host_.connectionLost();
 }
 
 } // namespace exec

@@ -27,7 +27,9 @@ enum class TransactionItem { Commit, StartTransaction, Rollback };
 /// host; the window only supplies the text, the pair of the current kind and the settings.
 /// Everything is synchronous. Failures that carry a message (platform::Error: the database's,
 /// the splitter's) are handled as each run says; anything else passes through, with the
-/// cursor restored.
+/// cursor restored. A failure that finds the session gone (RunTarget::sessionLost) ends any
+/// run at once: its message into the log, the host's connectionLost, one error report; no
+/// script error box and no roll back, since nothing more can run on that session.
 class SqlRunner {
 public:
     SqlRunner(TScriptPars& splitter, TSqlHistory& history, RunHost& host)
@@ -75,6 +77,8 @@ private:
     /// Executes the dataset's text, inside a transaction of its own with AutoCommit.
     void execute(RunTarget& target, bool autoCommit);
     void logText(const std::string& text, const settings::TConfig& config);
+    /// A failure's message into the log; when it found the session gone, the host says so.
+    void logFailure(const std::string& message, RunTarget& target);
 
     TScriptPars& splitter_;
     TSqlHistory& history_;

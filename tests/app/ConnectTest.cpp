@@ -2,7 +2,10 @@
 // login, the log lines, the state and caption, disconnecting, and failures on the way.
 #include "ConnectFixture.h"
 #include "db/Session.h"
+#include "exec/TSqlHistory.h"
+#include "settings/TGlobal.h"
 #include "support/TestConnection.h"
+#include "views/RecordNavigator.h"
 
 #include <QToolButton>
 
@@ -10,6 +13,7 @@ namespace {
 
 using apptest::ConnectTest;
 using ::testing::HasSubstr;
+using settings::GlobalSettings;
 
 /// A server as the window reaches it: the kind, the text that names it and the login.
 struct ServerCase {
@@ -159,6 +163,7 @@ struct EndingCase {
     const char* sessionId;
     const char* endPrefix; ///< followed by the session's id
     const char* endSuffix;
+    const char* manyRows; ///< a query of more rows than a fetch block
 };
 
 void PrintTo(const EndingCase& c, std::ostream* os)
@@ -166,7 +171,114 @@ void PrintTo(const EndingCase& c, std::ostream* os)
     *os << c.name;
 }
 
-class EndedSessionTest : public ConnectTest, public testing::WithParamInterface<EndingCase> { };
+class EndedSessionTest : public ConnectTest, public testing::WithParamInterface<EndingCase> {
+protected:
+    /// Connects the window as a user does; the server as the test's own connections reach it.
+    testsupport::TestServer connectWindow()
+    {
+        start();
+        const testsupport::TestServer server = nameServer(GetParam().kind, GetParam().prefix);
+        if (!server.missing.empty())
+            return server;
+        dialogs.answerLogin(loginOf(server));
+        window->sb_connect->click();
+        EXPECT_TRUE(window->IsConnected) << window->ResultLines().join('\n').toStdString();
+        return server;
+    }
+
+    /// Another session of the same login ends the window's session.
+    void endTheSession(const testsupport::TestServer& server, const std::string& id)
+    {
+        auto admin = testsupport::connectTestServer(GetParam().type, server);
+        db::Dataset end(*admin);
+        end.setSql(GetParam().endPrefix + id + GetParam().endSuffix);
+        end.execSql();
+    }
+
+    /// The log after the failure that found the session gone: its message, then one line that
+    /// says so; one error report with the message; the window still connected.
+    void expectTheLossTold(const QStringList& linesBefore)
+    {
+        const QStringList lines = window->ResultLines();
+        ASSERT_EQ(dialogs.count("errorReport"), 1) << lines.join('\n').toStdString();
+        const QString message = dialogs.texts("errorReport")[0];
+        ASSERT_GE(lines.size(), linesBefore.size() + 2) << lines.join('\n').toStdString();
+        EXPECT_EQ(lines.mid(0, linesBefore.size()), linesBefore);
+        const QStringList added = lines.mid(linesBefore.size());
+        EXPECT_EQ(added.last(), QString::fromLatin1(db::Connection::kSessionLost));
+        EXPECT_EQ(platform::errorReportText(added.mid(0, added.size() - 1).join('\n')), message)
+            << lines.join('\n').toStdString();
+        EXPECT_EQ(dialogs.count("scriptError"), 0);
+        EXPECT_FALSE(added.contains(QStringLiteral("Ok")));
+        EXPECT_TRUE(window->IsConnected) << "connected until Disconnect";
+        EXPECT_TRUE(window->sb_disconnect->isEnabled());
+    }
+
+    /// Disconnect closes the dead session without a failure.
+    void expectDisconnectCloses()
+    {
+        dialogs.clearCalls();
+        window->sb_disconnect->click();
+        EXPECT_EQ(dialogs.count("errorReport"), 0) << dialogs.texts("errorReport").join('\n').toStdString();
+        EXPECT_FALSE(window->IsConnected);
+        EXPECT_EQ(window->ResultLines().last(), "Disconnect");
+    }
+};
+
+// A script that meets a session the server has ended stops at once, whatever "Continue after
+// error" says: one error report, the message and one line about the lost connection in the
+// log, nothing more run. A later run fails at once, the line not repeated.
+TEST_P(EndedSessionTest, AScriptStopsAtTheLostSessionWithOneBoxAndOneLine)
+{
+    const testsupport::TestServer server = connectWindow();
+    if (!server.missing.empty() || !window->IsConnected)
+        return;
+    const std::string id = firstValue(GetParam().sessionId);
+    endTheSession(server, id);
+    auto& config = GlobalSettings().Config;
+    config.ContAfterErr = true;
+    config.Servers[GetParam().kind].Terminator = ";";
+    config.Servers[GetParam().kind].UseTerminator = true;
+    window->Clearresult1->trigger();
+
+    window->SetEditorText(std::string("SELECT 1") + (GetParam().kind == 9 ? " FROM rdb$database" : "")
+        + ";\nSELECT 2;\nSELECT 3;\nSELECT 4");
+    window->sb_execute->click();
+    expectTheLossTold({});
+    EXPECT_EQ(window->History->Count(), 0);
+
+    dialogs.clearCalls();
+    const QStringList before = window->ResultLines();
+    window->sb_open->click();
+    EXPECT_EQ(dialogs.texts("errorReport"),
+        QStringList { platform::errorReportText(QString::fromLatin1(db::Connection::kSessionLost)) });
+    EXPECT_EQ(window->ResultLines(), before + QStringList { QString::fromLatin1(db::Connection::kSessionLost) });
+
+    expectDisconnectCloses();
+}
+
+// The rows of a query are half read when the session ends: the navigator's Last meets it, and
+// the log says so after the failure's message; Disconnect then closes the dead session.
+TEST_P(EndedSessionTest, AFetchThatFindsTheSessionGoneSaysSoInTheLog)
+{
+    const testsupport::TestServer server = connectWindow();
+    if (!server.missing.empty() || !window->IsConnected)
+        return;
+    const std::string id = firstValue(GetParam().sessionId);
+    window->SetEditorText(GetParam().manyRows);
+    window->sb_open->click();
+    ASSERT_TRUE(window->SDQuery1->isActive());
+    ASSERT_FALSE(window->SDQuery1->allFetched());
+    const QStringList before = window->ResultLines();
+    endTheSession(server, id);
+
+    window->DBNavigator1->button(views::RecordNavigator::nbLast)->click();
+    QTest::qWait(50); // the failure is reported once the navigator is done
+    expectTheLossTold(before);
+    EXPECT_TRUE(window->SDQuery1->isIncomplete());
+
+    expectDisconnectCloses();
+}
 
 // The server ended the session while a transaction was open: Disconnect still closes it, as the
 // user asked, and a new connect works. Nothing can be rolled back on a session that is gone.
@@ -202,12 +314,15 @@ TEST_P(EndedSessionTest, DisconnectClosesASessionTheServerEnded)
 
 INSTANTIATE_TEST_SUITE_P(Servers, EndedSessionTest,
     testing::Values(EndingCase { "PostgreSql", 8, "QUARVEL_PG", db::ServerType::PostgreSql,
-                        "SELECT pg_backend_pid()", "SELECT pg_terminate_backend(", ")" },
-        EndingCase {
-            "MySql3", 6, "QUARVEL_MYSQL", db::ServerType::MySql, "SELECT CONNECTION_ID()", "KILL ", "" },
+                        "SELECT pg_backend_pid()", "SELECT pg_terminate_backend(", ", 5000)",
+                        "SELECT n, repeat('x', 100) FROM generate_series(1, 3000000) AS s(n)" },
+        EndingCase { "MySql3", 6, "QUARVEL_MYSQL", db::ServerType::MySql, "SELECT CONNECTION_ID()", "KILL ", "",
+            "SELECT seq, REPEAT('x', 100) FROM seq_1_to_3000000" },
         EndingCase { "Firebird", 9, "QUARVEL_FB", db::ServerType::Firebird,
             "SELECT CURRENT_CONNECTION FROM rdb$database",
-            "DELETE FROM MON$ATTACHMENTS WHERE MON$ATTACHMENT_ID = ", "" }),
+            "DELETE FROM MON$ATTACHMENTS WHERE MON$ATTACHMENT_ID = ", "",
+            "EXECUTE BLOCK RETURNS (n INTEGER) AS BEGIN n = 1; WHILE (n <= 3000000) DO BEGIN SUSPEND; "
+            "n = n + 1; END END" }),
     [](const testing::TestParamInfo<EndingCase>& info) { return std::string(info.param.name); });
 
 /// A real session whose close fails while the connection stays open, as a client may report

@@ -29,6 +29,8 @@ struct Engine {
     bool asksWithoutChecking = false;
     /// The connection string names the data source of envPrefix (DSN=...).
     bool dataSourceString = false;
+    /// Appended to the remote name (further keywords of a connection string).
+    const char* remoteSuffix = "";
 };
 
 inline void PrintTo(const Engine& engine, std::ostream* out)
@@ -48,7 +50,7 @@ inline const Engine kEngines[] = {
 };
 
 /// Records each call as one event: "page Grid", "wait", "log <line>", "repaint",
-/// "box <message>", "report <message>", "unwait".
+/// "box <message>", "report <message>", "lost", "unwait".
 class RecordingHost final : public exec::RunHost {
 public:
     std::vector<std::string> events;
@@ -56,6 +58,7 @@ public:
     std::vector<std::string> boxes;
     std::vector<std::string> reports;
     int waitDepth = 0;
+    int lost = 0;
 
     void showPage(Page page) override { events.push_back(page == Page::Grid ? "page Grid" : "page Result"); }
     void beginWait() override
@@ -86,12 +89,18 @@ public:
         reports.push_back(message);
         events.push_back("report " + message);
     }
+    void connectionLost() override
+    {
+        ++lost;
+        events.push_back("lost");
+    }
     void clear()
     {
         events.clear();
         log.clear();
         boxes.clear();
         reports.clear();
+        lost = 0;
     }
 };
 
@@ -147,6 +156,7 @@ public:
             return server_.missing;
         if (engine_.dataSourceString)
             server_.remote = "DSN=" + server_.remote;
+        server_.remote += engine_.remoteSuffix;
         connection = connect();
         dataset = std::make_unique<db::Dataset>(*connection);
         target = std::make_unique<RecordingTarget>(*connection, *dataset);

@@ -4,6 +4,7 @@
 // is cut off; the failure is in the results log and in one error box; scrolling and the
 // navigator ask no more; a refresh runs the query afresh; and Disconnect works afterwards.
 #include "app/MainWindowFixture.h"
+#include "db/Connection.h"
 #include "db/Dataset.h"
 #include "platform/ErrorReport.h"
 #include "support/TempDir.h"
@@ -184,9 +185,11 @@ TEST_P(ServerStops, WhileRowsAreHalfFetchedTheGridShowsTheCutAndTheLogHasTheFail
     const std::string& failure = dataset().fetchError();
     ASSERT_FALSE(failure.empty());
     EXPECT_EQ(reports[0], platform::errorReportText(views::bytesText(failure)));
-    // The log has the failure's message after the query's "Ok".
+    // The log has the failure's message after the query's "Ok", then that the connection is lost.
     const QString logged = window->ResultLines().mid(linesBefore).join(QLatin1Char('\n'));
-    EXPECT_EQ(logged, views::bytesText(failure).trimmed()) << log().toStdString();
+    EXPECT_EQ(logged,
+        views::bytesText(failure).trimmed() + QLatin1Char('\n') + QString::fromLatin1(db::Connection::kSessionLost))
+        << log().toStdString();
 
     // The rows fetched before the stop stay, the last of them can be shown, and the row after
     // them says the result is cut off.

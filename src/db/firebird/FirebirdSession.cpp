@@ -324,12 +324,15 @@ public:
     ThrowStatusWrapper& status() { return status_; }
     IAttachment* attachment() const { return attachment_; }
 
-    // Runs f; a failure reported through the status becomes db::Error with the whole message.
+    // Runs f; a failure reported through the status becomes db::Error with the whole message,
+    // SessionLost when it says that the attachment is gone.
     template <class F> void guarded(F f)
     {
         try {
             f();
         } catch (const FbException& e) {
+            if (attachmentGone(e.getStatus()))
+                throw SessionLost(format(e.getStatus()));
             throw Error(format(e.getStatus()));
         }
     }
@@ -373,12 +376,14 @@ public:
             active_ = nullptr;
         cursor->detach();
         std::string error;
+        bool lost = false;
         auto attempt = [&](auto step) {
             try {
                 guarded(step);
             } catch (const Error& e) {
                 if (error.empty())
                     error = e.what();
+                lost = lost || dynamic_cast<const SessionLost*>(&e) != nullptr;
             }
         };
         if (cursor->resultSet)
@@ -400,8 +405,11 @@ public:
             if (!committed)
                 attempt([&] { t->rollback(&status_); });
         }
-        if (!error.empty() && commitOwn)
+        if (!error.empty() && commitOwn) {
+            if (lost)
+                throw SessionLost(error);
             throw Error(error);
+        }
     }
 
 private:

@@ -225,7 +225,8 @@ public:
     const Connector& api() const { return api_; }
     [[noreturn]] void fail()
     {
-        sessionGone();
+        if (sessionGone())
+            throw SessionLost(api_.error(mysql_));
         throw Error(api_.error(mysql_));
     }
 
@@ -336,7 +337,10 @@ bool MySqlCursor::fetch(RowStore& rows, std::size_t maxRows)
         if (!row) {
             MySqlSession* session = session_;
             const bool failed = api.errnum(session->mysql_) != 0;
+            const bool lost = failed && session->sessionGone();
             std::string error = failed ? api.error(session->mysql_) : "";
+            if (lost)
+                throw SessionLost(error); // nothing more can be read of the results after it
             session->cursorEnded(this);
             if (failed)
                 throw Error(error);

@@ -42,6 +42,48 @@ Version parseVersion(const std::string& text)
     return { static_cast<std::uint16_t>(numbers[0]), static_cast<std::uint16_t>(numbers[1]) };
 }
 
+// Whether a failure on the handle came from a connection that is gone: a diagnostic record in
+// SQLSTATE class 08 (connection exception), or the driver now reports the connection dead
+// (MariaDB Connector/ODBC answers a KILL with 70100, which a cancelled query shares).
+bool connectionGone(const odbc::OdbcApi& api, SQLHDBC dbc, SQLSMALLINT handleType, SQLHANDLE handle)
+{
+    for (const odbc::DiagnosticRecord& record : odbc::diagnosticRecords(api, handleType, handle))
+        if (record.state.rfind("08", 0) == 0)
+            return true;
+    SQLUINTEGER dead = SQL_CD_FALSE;
+    return odbc::succeeded(api.SQLGetConnectAttr(dbc, SQL_ATTR_CONNECTION_DEAD, &dead, 0, nullptr))
+        && dead == SQL_CD_TRUE;
+}
+
+// A result whose failures say when the connection is gone; the cursor itself reads rows only.
+class WatchedCursor final : public Cursor {
+public:
+    WatchedCursor(std::unique_ptr<OdbcCursor> cursor, const StatementContext& context)
+        : cursor_(std::move(cursor))
+        , context_(context)
+    {
+    }
+
+    const std::vector<Field>& fields() const override { return cursor_->fields(); }
+
+    bool fetch(RowStore& rows, std::size_t maxRows) override
+    {
+        try {
+            return cursor_->fetch(rows, maxRows);
+        } catch (const SessionLost&) {
+            throw;
+        } catch (const Error& e) {
+            if (connectionGone(*context_.api, context_.dbc, SQL_HANDLE_DBC, context_.dbc))
+                throw SessionLost(e.what());
+            throw;
+        }
+    }
+
+private:
+    std::unique_ptr<OdbcCursor> cursor_;
+    StatementContext context_;
+};
+
 class OdbcSession final : public Session {
 public:
     OdbcSession(
@@ -139,7 +181,7 @@ public:
         }
         auto cursor = std::make_unique<OdbcCursor>(context_, stmt);
         *context_.active = cursor.get();
-        return cursor;
+        return std::make_unique<WatchedCursor>(std::move(cursor), context_);
     }
 
     void execute(const std::string& sql) override
@@ -223,7 +265,7 @@ private:
         SQLHSTMT stmt = SQL_NULL_HSTMT;
         SQLRETURN rc = api_->SQLAllocHandle(SQL_HANDLE_STMT, dbc_.handle(), &stmt);
         if (!odbc::succeeded(rc))
-            throw Error(odbc::failureText(*api_, SQL_HANDLE_DBC, dbc_.handle(), "SQLAllocHandle", rc));
+            fail(SQL_HANDLE_DBC, dbc_.handle(), "SQLAllocHandle", rc);
         // The text is used as given: no escape-clause scanning by the driver.
         api_->SQLSetStmtAttr(stmt, SQL_ATTR_NOSCAN, reinterpret_cast<SQLPOINTER>(SQL_NOSCAN_ON), 0);
         rc = api_->SQLExecDirect(stmt, reinterpret_cast<SQLCHAR*>(const_cast<char*>(sql.data())),
@@ -236,8 +278,21 @@ private:
 
     [[noreturn]] void failStatement(SQLHSTMT stmt, const char* call, SQLRETURN rc)
     {
-        const std::string message = odbc::failureText(*api_, SQL_HANDLE_STMT, stmt, call, rc);
-        api_->SQLFreeHandle(SQL_HANDLE_STMT, stmt);
+        try {
+            fail(SQL_HANDLE_STMT, stmt, call, rc);
+        } catch (...) {
+            api_->SQLFreeHandle(SQL_HANDLE_STMT, stmt);
+            throw;
+        }
+    }
+
+    // The failure of a call on a handle of this connection, with every diagnostic record (read
+    // before the driver is asked anything else, which would clear them).
+    [[noreturn]] void fail(SQLSMALLINT handleType, SQLHANDLE handle, const char* call, SQLRETURN rc) const
+    {
+        const std::string message = odbc::failureText(*api_, handleType, handle, call, rc);
+        if (connectionGone(*api_, dbc_.handle(), handleType, handle))
+            throw SessionLost(message);
         throw Error(message);
     }
 
@@ -247,7 +302,7 @@ private:
             reinterpret_cast<SQLPOINTER>(static_cast<SQLULEN>(on ? SQL_AUTOCOMMIT_ON : SQL_AUTOCOMMIT_OFF)),
             SQL_IS_UINTEGER);
         if (!odbc::succeeded(rc))
-            dbc_.fail("SQLSetConnectAttr", rc);
+            fail(SQL_HANDLE_DBC, dbc_.handle(), "SQLSetConnectAttr", rc);
     }
 
     // The tool's transaction ends through the driver; one that a statement opened in
@@ -267,9 +322,13 @@ private:
             // A connection that is gone took its transaction with it: the server discards
             // what was not committed, so a roll back has nothing left to do. A commit that
             // meets a lost connection stays a failure, since its outcome is unknown.
-            if (!(completion == SQL_ROLLBACK && connectionLost()))
-                throw Error(odbc::failureText(*api_, SQL_HANDLE_DBC, dbc_.handle(), "SQLEndTran", rc));
-            lost = true;
+            const std::string message
+                = odbc::failureText(*api_, SQL_HANDLE_DBC, dbc_.handle(), "SQLEndTran", rc);
+            lost = connectionGone(*api_, dbc_.handle(), SQL_HANDLE_DBC, dbc_.handle());
+            if (lost && completion == SQL_COMMIT)
+                throw SessionLost(message);
+            if (!lost)
+                throw Error(message);
         }
         toolTransaction_ = false;
         scriptTransaction_ = false;
@@ -298,18 +357,6 @@ private:
         case TransactionEffect::None:
             break;
         }
-    }
-
-    // Whether the last failure on the connection says that the connection itself is gone
-    // (SQLSTATE class 08: connection exception).
-    bool connectionLost() const
-    {
-        for (const odbc::DiagnosticRecord& record :
-            odbc::diagnosticRecords(*api_, SQL_HANDLE_DBC, dbc_.handle())) {
-            if (record.state.rfind("08", 0) == 0)
-                return true;
-        }
-        return false;
     }
 
     std::shared_ptr<const odbc::OdbcApi> api_;

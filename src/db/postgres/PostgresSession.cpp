@@ -277,7 +277,16 @@ public:
         active_ = nullptr;
         cursor->detach();
         if (std::string error = drain(); !error.empty())
-            throw Error(error);
+            fail(error);
+    }
+
+    // A failure's message as the error to throw: SessionLost once the connection is gone
+    // (the server ended the session, or the link broke).
+    [[noreturn]] void fail(const std::string& message) const
+    {
+        if (conn_ && pq_.status(conn_) != CONNECTION_OK)
+            throw SessionLost(message);
+        throw Error(message);
     }
 
     // The cursor goes away before its rows ended: the rest of the result is abandoned.
@@ -344,7 +353,7 @@ private:
         finishCursor();
         statusBeforeCursor_ = pq_.transactionStatus(conn_);
         if (!pq_.sendQuery(conn_, sql.c_str()))
-            throw Error(trimMessage(pq_.errorMessage(conn_)));
+            fail(trimMessage(pq_.errorMessage(conn_)));
     }
 
     // Runs a text without a result; returns the command tag of its last statement.
@@ -371,7 +380,7 @@ private:
         if (error.empty() && pq_.status(conn_) != CONNECTION_OK)
             error = trimMessage(pq_.errorMessage(conn_));
         if (!error.empty())
-            throw Error(error);
+            fail(error);
         return tag;
     }
 
@@ -445,7 +454,7 @@ bool PostgresCursor::fetch(RowStore& rows, std::size_t maxRows)
         if (!error.empty()) {
             PostgresSession* session = session_;
             session->abandon(this);
-            throw Error(error);
+            session->fail(error);
         }
     }
     if (ended_) {
@@ -468,7 +477,7 @@ std::unique_ptr<Cursor> PostgresSession::query(const std::string& sql)
         PGresult* res = pq_.getResult(conn_);
         if (!res) {
             if (pq_.status(conn_) != CONNECTION_OK)
-                throw Error(trimMessage(pq_.errorMessage(conn_)));
+                fail(trimMessage(pq_.errorMessage(conn_)));
             return std::make_unique<EmptyCursor>();
         }
         const ExecStatusType status = pq_.resultStatus(res);
@@ -494,13 +503,13 @@ std::unique_ptr<Cursor> PostgresSession::query(const std::string& sql)
             std::string error = trimMessage(pq_.resultErrorMessage(res));
             pq_.clear(res);
             drain();
-            throw Error(error);
+            fail(error);
         }
         pq_.clear(res);
         if (status == PGRES_COPY_IN || status == PGRES_COPY_OUT || status == PGRES_COPY_BOTH) {
             std::string error = drain();
             if (!error.empty())
-                throw Error(error);
+                fail(error);
             return std::make_unique<EmptyCursor>();
         }
     }

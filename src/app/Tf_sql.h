@@ -51,6 +51,7 @@ namespace views {
 class DBGrid;
 class FindBar;
 class RecordNavigator;
+class SentMark;
 class SqlEditor;
 class SqlFile;
 } // namespace views
@@ -124,6 +125,10 @@ public:
     void Disconnect();
     void ExecuteQuery();
     void ExecuteCommand();
+    /// The query run and the single-command run (never cut into statements) on a text of the
+    /// editor's: the selection or the statement at the caret.
+    void ExecuteQueryText(const std::string& text);
+    void ExecuteSingleCommandText(const std::string& text);
 
     // Handlers.
     void sb_connectClick();
@@ -176,6 +181,9 @@ public:
     void m_findnextClick();
     void m_findprevClick();
     void m_replaceClick();
+    // The statement at the caret (Tf_sqlEditor.cpp).
+    void a_openstatementExecute();
+    void a_executestatementExecute();
 
     // Layout.
     QWidget* Panel1;
@@ -222,6 +230,9 @@ public:
     QAction* N2;
     QAction* m_open;
     QAction* m_execute;
+    /// The selection, or the statement at the caret, as a query or as one command.
+    QAction* a_openstatement;
+    QAction* a_executestatement;
     QAction* N1;
     QAction* Clearinput1;
     QAction* Clearresult1;
@@ -252,6 +263,8 @@ public:
 
     /// The file of the editor's text and whether it changed since it was loaded or saved.
     views::SqlFile* SqlFile1;
+    /// Marks for a moment the text a run at the caret sends.
+    views::SentMark* SentMark1;
 
     platform::FormStorage* FormStorage1;
     /// The ODBC environment and its data-source list; active from FormCreate to FormDestroy.
@@ -286,8 +299,11 @@ private:
     void buildRunComponents();
     /// What the window does for the result views: the datasets' failures to read.
     void buildResultViews();
-    /// SqlFile1 and the handlers of the file and find items.
+    /// SqlFile1, SentMark1 and the handlers of the file, find and caret items.
     void connectEditorCommands();
+    /// The selection, or the statement at the caret as the kind's script rules cut the text,
+    /// marked and run as a query or as one command.
+    void runAtCaret(bool asCommand);
     void ActionList1Update();
     /// Runs a command of the execution layer with a runner on this window.
     template <class Run> void runGuarded(Run run);

@@ -236,6 +236,13 @@ void Tf_sql::buildMenu()
     N2 = separator(Action1, "N2");
     m_open = menuItem(Action1, "m_open", "Execute SQL query", QKeySequence(Qt::Key_F9));
     m_execute = menuItem(Action1, "m_execute", "Execute SQL command", QKeySequence(Qt::CTRL | Qt::Key_F9));
+    a_openstatement = menuItem(Action1, "a_openstatement", "Execute query at cursor", QKeySequence(Qt::CTRL | Qt::Key_Return));
+    a_executestatement = menuItem(Action1, "a_executestatement", "Execute command at cursor",
+        QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Return));
+    // The Enter key of the number pad as well.
+    a_openstatement->setShortcuts({ a_openstatement->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Enter) });
+    a_executestatement->setShortcuts(
+        { a_executestatement->shortcut(), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Enter) });
     N1 = separator(Action1, "N1");
     Clearinput1 = menuItem(Action1, "Clearinput1", "Clear input", QKeySequence(Qt::CTRL | Qt::Key_I));
     Clearresult1 = menuItem(Action1, "Clearresult1", "Clear result", QKeySequence(Qt::CTRL | Qt::Key_R));

@@ -127,9 +127,14 @@ template <class Run> void Tf_sql::runGuarded(Run run)
 
 void Tf_sql::ExecuteQuery()
 {
-    runGuarded([this](exec::SqlRunner& runner) {
+    ExecuteQueryText(EditorText());
+}
+
+void Tf_sql::ExecuteQueryText(const std::string& text)
+{
+    runGuarded([this, &text](exec::SqlRunner& runner) {
         exec::DatabaseTarget target(KindConnection(), KindDataset());
-        runner.executeQuery(EditorText(), target, *DataSource1, GlobalSettings().Config);
+        runner.executeQuery(text, target, *DataSource1, GlobalSettings().Config);
     });
 }
 
@@ -138,6 +143,17 @@ void Tf_sql::ExecuteCommand()
     runGuarded([this](exec::SqlRunner& runner) {
         exec::DatabaseTarget target(KindConnection(), KindDataset());
         runner.executeCommand(EditorText(), target, GlobalSettings().Config, Kind);
+    });
+}
+
+void Tf_sql::ExecuteSingleCommandText(const std::string& text)
+{
+    runGuarded([this, &text](exec::SqlRunner& runner) {
+        exec::DatabaseTarget target(KindConnection(), KindDataset());
+        // The command run with the kind's terminator off: the text goes as one command.
+        settings::TConfig config = GlobalSettings().Config;
+        config.Servers.at(Kind).UseTerminator = false;
+        runner.executeCommand(text, target, config, Kind);
     });
 }
 

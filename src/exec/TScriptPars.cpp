@@ -325,6 +325,13 @@ void TScriptPars::Parse()
     }
 }
 
+StatementList::Span TScriptPars::StatementSpan(std::size_t index) const
+{
+    if (index >= Statements.size())
+        throw std::out_of_range("statement index out of range");
+    return Statements[index];
+}
+
 std::string TScriptPars::GetStatement(std::size_t index) const
 {
     if (index >= Statements.size())

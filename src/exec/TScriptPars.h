@@ -44,6 +44,9 @@ public:
     std::size_t Count() const { return Statements.size(); }
     /// A copy of statement `index` (0-based, below Count()); throws std::out_of_range beyond.
     std::string GetStatement(std::size_t index) const;
+    /// Where statement `index` lies in ScriptText(): its first byte (0-based) and its length.
+    /// Throws std::out_of_range beyond Count().
+    StatementList::Span StatementSpan(std::size_t index) const;
 
 private:
     void NextChar();

@@ -1,6 +1,7 @@
 // The run step that prepares the demo data source (scripts/run.d/demo-data-source) on a user
-// data-source file of the test's own: it builds the database, adds the data source once, keeps
-// whatever else the file holds, and a new user of the window selects it, connects and queries.
+// data-source file of the test's own: it builds the database, the same every time, adds the data
+// source once, keeps whatever else the file holds, and a new user of the window selects it,
+// connects and queries a shop that looks like one.
 #include "MainWindowFixture.h"
 #include "db/Connection.h"
 #include "db/Dataset.h"
@@ -37,15 +38,18 @@ protected:
     }
 
     std::string userFile() const { return home_.file("odbc.ini"); }
-    std::string database() const { return home_.file("share/demo.sqlite"); }
+    std::string database(const char* folder = "share") const
+    {
+        return home_.file(std::string(folder) + "/demo.sqlite");
+    }
 
-    /// Runs the step as scripts/run does; its output on failure.
-    void runStep()
+    /// Runs the step as scripts/run does, the database in the given folder; its output on failure.
+    void runStep(const char* folder = "share")
     {
         QProcess step;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("ODBCINI", QString::fromStdString(userFile()));
-        env.insert("QUARVEL_DEMO_DIR", QString::fromStdString(home_.file("share")));
+        env.insert("QUARVEL_DEMO_DIR", QString::fromStdString(home_.file(folder)));
         step.setProcessEnvironment(env);
         step.setProcessChannelMode(QProcess::MergedChannels);
         step.start(QStringLiteral(QUARVEL_DEMO_STEP), {});
@@ -80,6 +84,16 @@ TEST_F(DemoDataSourceTest, LeavesADataSourceOfThatNameAlone)
     EXPECT_NE(readAll(database()), "<missing>") << "the database is there all the same";
 }
 
+TEST_F(DemoDataSourceTest, TheScriptBuildsTheSameDatabaseEveryTime)
+{
+    runStep("first");
+    runStep("second");
+    const std::string first = readAll(database("first"));
+    ASSERT_GT(first.size(), 100000u);
+    EXPECT_LT(first.size(), 2000000u) << "the demo stays small";
+    EXPECT_TRUE(first == readAll(database("second"))) << "two builds differ";
+}
+
 TEST_F(DemoDataSourceTest, NewUserSelectsItConnectsAndQueries)
 {
     runStep();
@@ -97,10 +111,24 @@ TEST_F(DemoDataSourceTest, NewUserSelectsItConnectsAndQueries)
         const char* sql;
         const char* value;
     };
+    // The sizes, then what makes it look like a shop: names, prices, quantities, days and totals
+    // that vary, the biggest orders from different people, nobody ordering before joining.
     const Count counts[] = { { "SELECT count(*) FROM customers", "600" },
         { "SELECT count(*) FROM products", "120" }, { "SELECT count(*) FROM orders", "3000" },
-        { "SELECT count(*) FROM order_lines", "9000" }, { "SELECT count(*) FROM order_totals", "3000" },
+        { "SELECT count(*) FROM order_lines", "7799" }, { "SELECT count(*) FROM order_totals", "3000" },
         { "SELECT count(*) FROM orders o LEFT JOIN customers c ON c.id = o.customer_id WHERE c.id IS NULL",
+            "0" },
+        { "SELECT count(DISTINCT name) FROM customers", "562" },
+        { "SELECT count(DISTINCT unit_price) FROM products", "82" },
+        { "SELECT count(DISTINCT quantity) FROM order_lines", "8" },
+        { "SELECT count(DISTINCT ordered_at) FROM orders", "888" },
+        { "SELECT count(DISTINCT total) FROM order_totals", "2140" },
+        { "SELECT count(DISTINCT customer) || ' ' || count(DISTINCT total) FROM "
+          "(SELECT customer, total FROM order_totals ORDER BY total DESC LIMIT 20)",
+            "20 20" },
+        { "SELECT customer || ': ' || total FROM order_totals ORDER BY total DESC LIMIT 1",
+            "Ines Janssen: 1252.43" },
+        { "SELECT count(*) FROM orders o JOIN customers c ON c.id = o.customer_id WHERE o.ordered_at < c.joined",
             "0" } };
     for (const Count& count : counts) {
         window->SDQuery1->setSql(count.sql);

@@ -66,21 +66,42 @@ int AttributeTable::rowOf(const QString& key) const
     return -1;
 }
 
-void AttributeTable::offer(const std::vector<SuggestedAttribute>& suggestions)
+namespace {
+
+// The value an offer put into a row, kept on its keyword's cell.
+constexpr int kOfferedValueRole = Qt::UserRole;
+
+} // namespace
+
+bool AttributeTable::untouched(int row) const
+{
+    const QString value = item(row, ValueColumn) ? item(row, ValueColumn)->text().trimmed() : QString();
+    if (value.isEmpty())
+        return true;
+    const QString offered
+        = item(row, KeyColumn) ? item(row, KeyColumn)->data(kOfferedValueRole).toString() : QString();
+    return !offered.isEmpty() && value == offered;
+}
+
+void AttributeTable::offer(const std::vector<SuggestedAttribute>& suggestions, bool withValues)
 {
     {
         const QSignalBlocker quiet(this);
         for (int row = rowCount() - 1; row >= 0; --row) {
-            if (!item(row, ValueColumn) || item(row, ValueColumn)->text().trimmed().isEmpty())
+            if (untouched(row))
                 removeRow(row);
         }
         for (const SuggestedAttribute& suggestion : suggestions) {
             const QString key = QString::fromStdString(suggestion.key);
             const int row = rowOf(key);
-            if (row < 0)
-                appendRow(key, {}, QString::fromStdString(suggestion.hint));
-            else
+            if (row >= 0) {
                 item(row, HintColumn)->setText(QString::fromStdString(suggestion.hint));
+                continue;
+            }
+            const QString value = withValues ? QString::fromStdString(suggestion.value) : QString();
+            appendRow(key, value, QString::fromStdString(suggestion.hint));
+            if (!value.isEmpty())
+                item(rowCount() - 1, KeyColumn)->setData(kOfferedValueRole, value);
         }
     }
     emit attributesChanged();

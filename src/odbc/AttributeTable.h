@@ -10,8 +10,8 @@ class QHBoxLayout;
 namespace odbc {
 
 /// The keyword and value pairs of a data source or connection string, with the driver's
-/// usual keywords offered as rows of their own (keyword set, value empty, a hint beside).
-/// Rows whose value stays empty are not part of attributes().
+/// usual keywords offered as rows of their own (keyword set, a hint beside, the value empty or
+/// the suggested one). Rows whose value stays empty are not part of attributes().
 class AttributeTable : public QTableWidget {
     Q_OBJECT
 public:
@@ -24,9 +24,11 @@ public:
     /// The pairs with a value, keyword and value trimmed, in row order.
     Attributes attributes() const;
 
-    /// Offers the keywords of a driver: rows left without a value are dropped, then each
-    /// suggested keyword that no row has gets an empty row with its hint.
-    void offer(const std::vector<SuggestedAttribute>& suggestions);
+    /// Offers the keywords of a driver: rows left without a value, and rows that still hold
+    /// the value an earlier offer put there, are dropped; then each suggested keyword that no
+    /// row has gets a row with its hint, and with its suggested value when withValues is set
+    /// (a new data source or string; what the user wrote is never given values).
+    void offer(const std::vector<SuggestedAttribute>& suggestions, bool withValues = false);
 
     /// The row of a keyword (letter case ignored), or -1.
     int rowOf(const QString& key) const;
@@ -46,6 +48,8 @@ signals:
 
 private:
     void appendRow(const QString& key, const QString& value, const QString& hint);
+    /// Whether the row is empty or still holds the value an offer put there.
+    bool untouched(int row) const;
 };
 
 } // namespace odbc

@@ -116,7 +116,9 @@ ConnectionStringDialog::ConnectionStringDialog(
     }
     t_attributes->setAttributes(attributes);
     (byDriver ? rb_driver : rb_dataSource)->setChecked(true);
+    offerValues_ = connectionString.empty();
     kindChanged();
+    offerValues_ = true;
 
     connect(rb_dataSource, &QRadioButton::toggled, this, &ConnectionStringDialog::kindChanged);
     connect(cb_driver, &QComboBox::currentIndexChanged, this, &ConnectionStringDialog::driverChanged);
@@ -142,8 +144,9 @@ void ConnectionStringDialog::driverChanged()
 {
     if (!rb_driver->isChecked())
         return;
-    t_attributes->offer(suggestedAttributes(
-        { cb_driver->currentText().toStdString(), cb_driver->currentData().toString().toStdString() }));
+    t_attributes->offer(suggestedAttributes({ cb_driver->currentText().toStdString(),
+                            cb_driver->currentData().toString().toStdString() }),
+        offerValues_);
 }
 
 std::string ConnectionStringDialog::driver() const

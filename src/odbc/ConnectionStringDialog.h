@@ -48,6 +48,9 @@ private:
     AttributeTable* t_attributes = nullptr;
     QLineEdit* e_connectionString = nullptr;
     QLabel* l_status = nullptr;
+    /// Whether a driver's suggested values go into the string: not into a string the user
+    /// brought, only once the user picks a driver or a kind, or into a new string.
+    bool offerValues_ = false;
 };
 
 /// Runs the dialog through dialogs.exec over the current text; the new connection string

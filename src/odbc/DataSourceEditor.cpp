@@ -113,7 +113,8 @@ void DataSourceEditor::driverChanged()
     const DriverInfo driver { cb_driver->currentText().toStdString(),
         cb_driver->currentData().toString().toStdString() };
     const std::vector<SuggestedAttribute> suggestions = suggestedAttributes(driver);
-    t_attributes->offer(suggestions);
+    // Only a new data source starts with suggested values; a stored one stays as written.
+    t_attributes->offer(suggestions, !originalName_);
     // A file database (SQLite) gets a file chooser for its Database keyword.
     const bool fileDatabase = !suggestions.empty() && suggestions.front().key == "Database"
         && suggestions.front().hint.find("file") != std::string::npos;

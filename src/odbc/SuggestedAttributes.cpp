@@ -27,6 +27,7 @@ std::vector<SuggestedAttribute> suggestedAttributes(const DriverInfo& driver)
     if (mentions(driver, "sqlite"))
         return { { "Database", "path of the database file (created when missing)" },
             { "Timeout", "milliseconds to wait for a locked database, e.g. 100000" },
+            { "StepAPI", "1: rows come as the query runs (0: the whole result is read first)", "1" },
             { "FKSupport", "1 to enforce foreign keys" }, { "SyncPragma", "NORMAL, OFF or FULL" },
             { "NoTXN", "1 to ignore transactions" }, { "LongNames", "1 for table.column names in results" },
             { "BigInt", "1 to report integers as BIGINT" } };
@@ -35,8 +36,10 @@ std::vector<SuggestedAttribute> suggestedAttributes(const DriverInfo& driver)
             { "Port", "the server's port, 5432 when left out" }, { "Database", "database name" },
             { "Username", "default user name" },
             { "SSLmode", "disable, allow, prefer, require, verify-ca or verify-full" },
-            { "ReadOnly", "0 or 1" }, { "UseDeclareFetch", "1 to fetch large results in blocks" },
-            { "Fetch", "rows per block with UseDeclareFetch, e.g. 1000" } };
+            { "ReadOnly", "0 or 1" },
+            { "UseDeclareFetch",
+                "1: rows come in blocks through a cursor (0: the whole result is read first)", "1" },
+            { "Fetch", "rows per block with UseDeclareFetch", "1000" } };
     if (mentions(driver, "maodbc") || mentions(driver, "myodbc") || mentions(driver, "mariadb")
         || mentions(driver, "mysql"))
         return { { "SERVER", "host name or address, e.g. 127.0.0.1" },

@@ -128,7 +128,8 @@ TEST_F(DemoDataSourceTest, NewUserSelectsItConnectsAndQueries)
             "20 20" },
         { "SELECT customer || ': ' || total FROM order_totals ORDER BY total DESC LIMIT 1",
             "Ines Janssen: 1252.43" },
-        { "SELECT count(*) FROM orders o JOIN customers c ON c.id = o.customer_id WHERE o.ordered_at < c.joined",
+        { "SELECT count(*) FROM orders o JOIN customers c ON c.id = o.customer_id WHERE o.ordered_at < "
+          "c.joined",
             "0" } };
     for (const Count& count : counts) {
         window->SDQuery1->setSql(count.sql);
@@ -136,6 +137,17 @@ TEST_F(DemoDataSourceTest, NewUserSelectsItConnectsAndQueries)
         EXPECT_EQ(window->SDQuery1->currentCell(0).text, count.value) << count.sql;
         window->SDQuery1->close();
     }
+    // Its results stream: a query that fails at its 5,001st row shows its first rows, and the
+    // failure only cuts off the rest (read whole first, it would fail at once).
+    window->SDQuery1->setSql(
+        "WITH RECURSIVE s(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM s WHERE i < 10000) "
+        "SELECT CASE WHEN i > 5000 THEN abs(-9223372036854775807 - 1) ELSE i END FROM s");
+    EXPECT_NO_THROW(window->SDQuery1->open());
+    EXPECT_GE(window->SDQuery1->rowCount(), 1000u);
+    window->SDQuery1->fetchAll();
+    EXPECT_TRUE(window->SDQuery1->isIncomplete());
+    EXPECT_EQ(window->SDQuery1->rowCount(), 5000u);
+    window->SDQuery1->close();
     window->sb_disconnect->click();
     EXPECT_FALSE(window->IsConnected);
 }

@@ -127,8 +127,8 @@ TEST_F(OdbcAdministratorTest, AddsAnSqliteDataSourceThatTheListShowsAndThatConne
     ASSERT_TRUE(stored);
     EXPECT_EQ(stored->driver, "SQLite3");
     EXPECT_EQ(stored->description, "Made in the administrator");
-    // Only the keyword given a value is written.
-    EXPECT_EQ(stored->attributes, (odbc::Attributes { { "Database", database } }));
+    // Only the keywords with a value are written: the file and the one that makes it stream.
+    EXPECT_EQ(stored->attributes, (odbc::Attributes { { "Database", database }, { "StepAPI", "1" } }));
 }
 
 TEST_F(OdbcAdministratorTest, ARefusedDefinitionIsReportedAndTheEditorStaysOpenUntilItIsRight)
@@ -284,6 +284,30 @@ TEST_F(OdbcAdministratorTest, TheConnectionStringDialogReadsTheStringAndBuildsIt
     EXPECT_EQ(child<QComboBox>(dialog, "cb_dataSource")->currentText(), "lite");
     EXPECT_EQ(dialog.driver(), "");
     EXPECT_THAT(dialog.connectionString(), ::testing::StartsWith("DSN=lite;Database="));
+}
+
+// A string built anew from a driver gets the keywords that make its results stream; they go
+// again with the driver, stay once the user changed them, and a data source gets none.
+TEST_F(OdbcAdministratorTest, ANewConnectionStringStreamsWithTheDriverItIsBuiltFor)
+{
+    files().setUserDataSources("[lite]\nDriver=SQLite3\n");
+    odbc::ConnectionStringDialog dialog(dialogs, odbc::binding(), "");
+    child<QRadioButton>(dialog, "rb_driver")->setChecked(true);
+    auto* driver = child<QComboBox>(dialog, "cb_driver");
+    auto* table = child<odbc::AttributeTable>(dialog, "t_attributes");
+    driver->setCurrentText(testodbc::kSqliteDriver);
+    table->setValue("Database", "/tmp/x.db");
+    EXPECT_EQ(dialog.connectionString(), "DRIVER={SQLite3};Database=/tmp/x.db;StepAPI=1");
+
+    driver->setCurrentText(testodbc::kPostgresDriver);
+    EXPECT_EQ(dialog.connectionString(),
+        "DRIVER={PostgreSQL Unicode};Database=/tmp/x.db;UseDeclareFetch=1;Fetch=1000");
+    table->setValue("Fetch", "500");
+    driver->setCurrentText(testodbc::kSqliteDriver);
+    EXPECT_EQ(dialog.connectionString(), "DRIVER={SQLite3};Database=/tmp/x.db;Fetch=500;StepAPI=1");
+
+    child<QRadioButton>(dialog, "rb_dataSource")->setChecked(true);
+    EXPECT_EQ(dialog.connectionString(), "DSN=lite;Database=/tmp/x.db;Fetch=500");
 }
 
 TEST_F(OdbcAdministratorTest, EditConnectionStringReturnsTheNewStringOnlyOnOk)

@@ -3,8 +3,11 @@
 // the connection string's login and the kinds served by an installed driver.
 #include "db/Connection.h"
 #include "db/Dataset.h"
+#include "odbc/ConnectionString.h"
 #include "odbc/OdbcApi.h"
 #include "odbc/OdbcHandles.h"
+#include "odbc/OdbcInstaller.h"
+#include "odbc/SuggestedAttributes.h"
 #include "support/TestConnection.h"
 #include "support/TestServers.h"
 
@@ -82,6 +85,82 @@ TEST_F(OdbcBackendTest, TextsOfEveryLengthComeWholeWhateverTheDeclaredSize)
             EXPECT_EQ(ds.cell(i, 2).text, std::to_string(2 * i));
         }
         execute(*conn, "DROP TABLE " + t);
+    }
+}
+
+// The SQLite driver and psqlODBC read a whole result before its first row unless told to step
+// or to fetch through a cursor. A query that fails at its 5,001st row shows which: read whole,
+// it fails at once; streamed, the first rows come and the failure only cuts off the rest.
+TEST_F(OdbcBackendTest, ResultsStreamThroughTheTestDataSourcesAndTheSuggestedKeywords)
+{
+    const char* const sqliteQuery
+        = "WITH RECURSIVE s(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM s WHERE i < 10000) "
+          "SELECT i, CASE WHEN i > 5000 THEN abs(-9223372036854775807 - 1) ELSE i END FROM s";
+    const char* const postgresQuery
+        = "SELECT g, CASE WHEN g > 5000 THEN 1 / (g - g) ELSE g END FROM generate_series(1, 10000) g";
+    // A new data source or connection string for a driver, with the keywords the tool suggests.
+    const auto suggested = [](const char* driver, const char* file) {
+        std::string text;
+        for (const odbc::SuggestedAttribute& attribute : odbc::suggestedAttributes({ driver, file })) {
+            if (!attribute.value.empty())
+                text += ";" + attribute.key + "=" + attribute.value;
+        }
+        return text;
+    };
+    const testsupport::TestServer pg = testsupport::testServer("QUARVEL_PG");
+    ASSERT_TRUE(pg.missing.empty()) << pg.missing;
+    const std::string sqliteFile = testsupport::testServerValue("QUARVEL_ODBC_SQLITE", "FILE");
+    struct Source {
+        std::string name;
+        db::ServerType type;
+        testsupport::TestServer server;
+        const char* query;
+    };
+    const std::vector<Source> sources = {
+        { "SQLite data source", db::ServerType::Odbc, testsupport::testServer("QUARVEL_ODBC_SQLITE"),
+            sqliteQuery },
+        { "PostgreSQL data source", db::ServerType::Odbc, testsupport::testServer("QUARVEL_ODBC_PG"),
+            postgresQuery },
+        { "PostgreSQL connection string", db::ServerType::Ado, testsupport::testServer("QUARVEL_ODBC_STRING"),
+            postgresQuery },
+        { "SQLite with the suggested keywords", db::ServerType::Ado,
+            { "DRIVER=SQLite3;Database=" + odbc::bracedValue(sqliteFile)
+                    + suggested("SQLite3", "libsqlite3odbc.so"),
+                "", "", "" },
+            sqliteQuery },
+        { "psqlODBC with the suggested keywords", db::ServerType::Ado,
+            { "DRIVER={PostgreSQL Unicode};Servername=127.0.0.1;Port="
+                    + testsupport::testServerValue("QUARVEL_PG", "PORT")
+                    + ";Database=" + testsupport::testServerValue("QUARVEL_PG", "DATABASE")
+                    + suggested("PostgreSQL Unicode", "psqlodbcw.so"),
+                pg.user, pg.password, "" },
+            postgresQuery },
+    };
+    for (const Source& source : sources) {
+        SCOPED_TRACE(source.name);
+        EXPECT_TRUE(source.server.missing.empty()) << source.server.missing;
+        auto conn = testsupport::connectTestServer(source.type, source.server);
+        db::Dataset ds(*conn);
+        ds.setSql(source.query);
+        try {
+            ds.open();
+        } catch (const db::Error& error) {
+            ADD_FAILURE() << "the driver read the whole result before the first row: " << error.what();
+            continue;
+        }
+        ASSERT_GE(ds.rowCount(), 1000u);
+        EXPECT_EQ(ds.cell(999, 1).text, "1000");
+        ds.fetchAll();
+        EXPECT_TRUE(ds.isIncomplete());
+        EXPECT_FALSE(ds.fetchError().empty());
+        // The rows fetched before the failure stay (in row arrays: the arrays that came whole).
+        EXPECT_GE(ds.rowCount(), 4000u);
+        EXPECT_LE(ds.rowCount(), 5000u);
+        ds.close();
+        // The connection goes on working after the failed rest.
+        ds.setSql("SELECT 1");
+        ds.open();
+        EXPECT_EQ(ds.cell(0, 0).text, "1");
     }
 }
 

@@ -49,7 +49,8 @@ protected:
     }
 };
 
-// Lengths on both sides of every buffer size the backend guesses, in rows that share a fetch.
+// Lengths on both sides of every buffer size the backend guesses, in rows that share a fetch,
+// and of the pieces a long value is read in (16 KB first, then growing).
 TEST_F(OdbcBackendTest, TextsOfEveryLengthComeWholeWhateverTheDeclaredSize)
 {
     struct Source {
@@ -62,8 +63,8 @@ TEST_F(OdbcBackendTest, TextsOfEveryLengthComeWholeWhateverTheDeclaredSize)
     const Source sources[] = { { "SQLite", db::ServerType::Odbc, "QUARVEL_ODBC_SQLITE", "VARCHAR(10)" },
         { "PostgreSQL", db::ServerType::Odbc, "QUARVEL_ODBC_PG", "TEXT" },
         { "MariaDB", db::ServerType::Odbc, "QUARVEL_ODBC_MYSQL", "LONGTEXT" } };
-    const std::vector<int> lengths
-        = { 0, 1, 9, 10, 11, 31, 32, 33, 255, 256, 257, 1000, 4095, 4096, 4097, 70000 };
+    const std::vector<int> lengths = { 0, 1, 9, 10, 11, 31, 32, 33, 255, 256, 257, 1000, 4095, 4096, 4097,
+        16383, 16384, 16385, 70000, 147455, 147456, 1000000, 3000001 };
     for (const Source& source : sources) {
         SCOPED_TRACE(source.name);
         auto conn = connect(source.type, source.prefix);

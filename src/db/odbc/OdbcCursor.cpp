@@ -197,25 +197,56 @@ void OdbcCursor::bind(std::size_t rowsPerFetch)
     }
 }
 
+std::size_t OdbcCursor::nextPiece(
+    std::size_t piece, SQLLEN indicator, std::size_t got, std::size_t terminator)
+{
+    // What the driver says is left, when it says so, bounded so that a length it gets wrong
+    // costs at most a piece eight times the last one; else twice the last piece.
+    const std::size_t most = piece * 8;
+    if (indicator == SQL_NO_TOTAL || indicator < 0 || static_cast<std::size_t>(indicator) <= got)
+        return piece * 2;
+    const std::size_t left = static_cast<std::size_t>(indicator) - got + terminator;
+    return std::clamp(left, piece, most);
+}
+
 bool OdbcCursor::readValue(SQLUSMALLINT column, SQLSMALLINT cType, std::string& value)
 {
+    // A long value comes in pieces that grow, each read straight into the value: some drivers
+    // go over the whole value again for every piece (SQLite's measures it), so pieces of one
+    // size would make a long value cost the square of its length. The first piece goes to the
+    // stack, so that a short value costs one copy.
+    const std::size_t terminator = cType == SQL_C_BINARY ? 0 : 1;
+    char first[kFirstPiece];
+    std::size_t piece = sizeof first;
     value.clear();
-    char chunk[16384];
-    const SQLLEN terminator = cType == SQL_C_BINARY ? 0 : 1;
-    for (;;) {
+    for (bool onStack = true;; onStack = false) {
+        const std::size_t at = value.size();
+        if (!onStack)
+            value.resize(at + piece);
+        char* into = onStack ? first : value.data() + at;
         SQLLEN indicator = 0;
-        const SQLRETURN rc = api_.SQLGetData(stmt_, column, cType, chunk, sizeof chunk, &indicator);
+        const SQLRETURN rc
+            = api_.SQLGetData(stmt_, column, cType, into, static_cast<SQLLEN>(piece), &indicator);
+        if (rc == SQL_NO_DATA || !odbc::succeeded(rc) || indicator == SQL_NULL_DATA)
+            value.resize(at);
         if (rc == SQL_NO_DATA)
             return true;
         if (!odbc::succeeded(rc))
             fail("SQLGetData", rc);
         if (indicator == SQL_NULL_DATA)
             return false;
-        const SQLLEN room = static_cast<SQLLEN>(sizeof chunk) - terminator;
-        const SQLLEN got = (indicator == SQL_NO_TOTAL || indicator > room) ? room : indicator;
-        value.append(chunk, static_cast<std::size_t>(got));
+        const std::size_t room = piece - terminator;
+        const std::size_t got
+            = (indicator == SQL_NO_TOTAL || indicator < 0 || static_cast<std::size_t>(indicator) > room)
+            ? room
+            : static_cast<std::size_t>(indicator);
+        if (onStack)
+            value.assign(first, got);
+        else
+            value.resize(at + got);
         if (rc == SQL_SUCCESS)
             return true;
+        piece = nextPiece(piece, indicator, got, terminator);
     }
 }
 

@@ -63,8 +63,13 @@ private:
     /// The next row or row array; false (and the statement freed) at the end.
     bool fetchNext();
     bool fetchValues(RowStore& rows, std::size_t maxRows);
-    /// Reads one value whole with SQLGetData; false when it is NULL.
+    /// Reads one value whole with SQLGetData, in pieces that grow; false when it is NULL.
     bool readValue(SQLUSMALLINT column, SQLSMALLINT cType, std::string& value);
+    /// The size of the piece after one of `piece` bytes that brought `got` of a value whose
+    /// length the driver gave as `indicator` (SQL_NO_TOTAL when it cannot tell).
+    static std::size_t nextPiece(
+        std::size_t piece, SQLLEN indicator, std::size_t got, std::size_t terminator);
+    static constexpr std::size_t kFirstPiece = 16384;
     /// A value that did not fit its bound buffer, read whole.
     bool readLongValue(std::size_t row, std::size_t column, std::string& value);
     [[noreturn]] void fail(const char* call, SQLRETURN rc) const;

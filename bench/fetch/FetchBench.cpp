@@ -2,6 +2,12 @@
 // read through the connection layer beside the server's own command-line client reading the same
 // query to /dev/null, in the same run: the time to the first 1,000 rows, the time to all rows
 // and the peak memory. Each side runs in a process of its own, three times; the best run counts.
+// The clients keep the whole result before they print it (psql without FETCH_COUNT, the mariadb
+// client's stored result, sqlite3 in its column mode), as the layer keeps every row for the
+// grid; sqlite3's own streaming output, which keeps nothing, is shown beside without a goal.
+// PostgreSQL through psqlODBC (fetching through a cursor) is shown without goals.
+// Then one value of 50 MB, read natively from PostgreSQL and MariaDB and through the SQLite
+// ODBC driver, which takes it in pieces.
 #include "BenchReport.h"
 #include "ChildProcess.h"
 #include "MillionRows.h"
@@ -37,7 +43,20 @@ struct Target {
     std::vector<std::string> reference; // the client's command line
     std::vector<std::string> referenceEnv;
     std::string referenceName;
+    bool goals = true; // false: the figures only
+    std::vector<std::string> streaming = {}; // a client that keeps nothing, shown beside (may be empty)
+    std::string streamingName = {};
 };
+
+void connect(db::Connection& conn, db::ServerType type, const std::string& remote, const std::string& user,
+    const std::string& password)
+{
+    conn.setServerType(type);
+    conn.setRemoteDatabase(remote);
+    conn.setUserName(user);
+    conn.setPassword(password);
+    conn.open();
+}
 
 // Our side, in a child: connect, open, fetch everything.
 Run runOurs(const Target& t)
@@ -49,11 +68,7 @@ Run runOurs(const Target& t)
             try {
                 bench::Stopwatch clock;
                 db::Connection conn;
-                conn.setServerType(t.type);
-                conn.setRemoteDatabase(t.remote);
-                conn.setUserName(t.user);
-                conn.setPassword(t.password);
-                conn.open();
+                connect(conn, t.type, t.remote, t.user, t.password);
                 db::Dataset ds(conn);
                 ds.setSql(t.query);
                 ds.open();
@@ -74,10 +89,10 @@ Run runOurs(const Target& t)
     return r;
 }
 
-// The reference client, its output to /dev/null; timed from start to exit.
-Run runReference(const Target& t)
+// A reference client, its output to /dev/null; timed from start to exit.
+Run runReference(const std::vector<std::string>& argv, const std::vector<std::string>& env)
 {
-    const bench::ChildRun child = bench::runChild(t.reference, t.referenceEnv);
+    const bench::ChildRun child = bench::runChild(argv, env);
     Run r;
     r.all = child.seconds;
     r.peakMiB = child.peakMiB;
@@ -99,9 +114,11 @@ Run best(std::vector<Run> runs)
 
 void measure(bench::Report& report, const Target& t)
 {
-    std::vector<Run> ours, reference;
+    std::vector<Run> ours, reference, streaming;
     for (int i = 0; i < kRuns; ++i) {
-        reference.push_back(runReference(t));
+        reference.push_back(runReference(t.reference, t.referenceEnv));
+        if (!t.streaming.empty())
+            streaming.push_back(runReference(t.streaming, t.referenceEnv));
         ours.push_back(runOurs(t));
     }
     const Run o = best(ours), ref = best(reference);
@@ -111,14 +128,31 @@ void measure(bench::Report& report, const Target& t)
                             : (t.referenceName + " failed").c_str());
         return;
     }
+    // A ratio with its goal, or without one.
+    const auto ratio = [&](const std::string& name, double value, double goal) {
+        if (t.goals)
+            report.atMost(name, value, "", goal);
+        else
+            report.figure(name, value, "");
+    };
     report.figure(t.name + "-first-1000-rows", o.first, "s");
     report.figure(t.name + "-all-rows", o.all, "s");
     report.figure(t.name + "-" + t.referenceName + "-all-rows", ref.all, "s");
-    report.atMost(t.name + "-first-1000-rows-share-of-" + t.referenceName, o.first / ref.all, "", 0.05);
-    report.atMost(t.name + "-all-rows-ratio-to-" + t.referenceName, o.all / ref.all, "", 1.2);
+    ratio(t.name + "-first-1000-rows-share-of-" + t.referenceName, o.first / ref.all, 0.05);
+    ratio(t.name + "-all-rows-ratio-to-" + t.referenceName, o.all / ref.all, 1.2);
     report.figure(t.name + "-peak-memory", o.peakMiB, "MiB");
     report.figure(t.name + "-" + t.referenceName + "-peak-memory", ref.peakMiB, "MiB");
-    report.atMost(t.name + "-peak-memory-ratio-to-" + t.referenceName, o.peakMiB / ref.peakMiB, "", 1.0);
+    ratio(t.name + "-peak-memory-ratio-to-" + t.referenceName, o.peakMiB / ref.peakMiB, 1.0);
+    if (streaming.empty())
+        return;
+    const Run st = best(streaming);
+    if (st.rows != kRows) {
+        std::printf("%s: %s not measured (it failed)\n", t.name.c_str(), t.streamingName.c_str());
+        return;
+    }
+    report.figure(t.name + "-" + t.streamingName + "-all-rows", st.all, "s");
+    report.figure(t.name + "-all-rows-ratio-to-" + t.streamingName, o.all / st.all, "");
+    report.figure(t.name + "-" + t.streamingName + "-peak-memory", st.peakMiB, "MiB");
 }
 
 using bench::env;
@@ -133,8 +167,17 @@ const char* kMySqlQuery
 
 const char* kSqliteQuery = "SELECT id, big, price, ratio, name, hash, stamp, day FROM t";
 
-// A SQLite file with the same rows, made by the sqlite3 shell. It is read through the SQLite3
-// ODBC driver with StepAPI=1: without it the driver reads the whole result before the first row.
+// The long value: a sentence of 50 bytes a million times.
+constexpr std::size_t kLongValueBytes = 50000000;
+#define QUARVEL_SENTENCE "Quarvel reads a long value in pieces that grow... "
+static_assert(sizeof QUARVEL_SENTENCE - 1 == kLongValueBytes / 1000000);
+const char* const kPostgresLongValue = "SELECT repeat('" QUARVEL_SENTENCE "', 1000000)";
+const char* const kMySqlLongValue = "SELECT REPEAT('" QUARVEL_SENTENCE "', 1000000)";
+const char* const kSqliteLongValue = "SELECT v FROM long_value";
+
+// A SQLite file with the same rows and the long value, made by the sqlite3 shell. It is read
+// through the SQLite3 ODBC driver with StepAPI=1: without it the driver reads the whole result
+// before the first row.
 std::string makeSqliteFile()
 {
     char folder[] = "/tmp/quarvel-fetch-XXXXXX";
@@ -149,9 +192,81 @@ std::string makeSqliteFile()
           "' || i, "
           "hex(randomblob(16)), datetime('2024-01-01', '+' || i || ' seconds'), date('2024-01-01', '+' || (i "
           "% 1000) || "
-          "' days') FROM s;";
+          "' days') FROM s;"
+          "CREATE TABLE long_value (v TEXT);"
+          "INSERT INTO long_value SELECT replace(printf('%.*c', 1000000, 'x'), 'x', '" QUARVEL_SENTENCE "');";
     const std::string command = "sqlite3 '" + file + "' \"" + sql + "\"";
     return std::system(command.c_str()) == 0 ? file : "";
+}
+#undef QUARVEL_SENTENCE
+
+struct LongValue {
+    std::string name;
+    db::ServerType type;
+    std::string remote, user, password;
+    std::string query;
+};
+
+struct LongValueRun {
+    double seconds = 0;
+    char error[512] = {};
+};
+
+// Connects, then times the query that brings the value until the value is in the dataset.
+LongValueRun readLongValue(const LongValue& v)
+{
+    bench::ChildRun child;
+    return bench::runForked<LongValueRun>(
+        [&] {
+            LongValueRun mine;
+            try {
+                db::Connection conn;
+                connect(conn, v.type, v.remote, v.user, v.password);
+                bench::Stopwatch clock;
+                db::Dataset ds(conn);
+                ds.setSql(v.query);
+                ds.open();
+                const std::size_t size = ds.rowCount() == 1 ? ds.cell(0, 0).text.size() : 0;
+                mine.seconds = clock.seconds();
+                if (size != kLongValueBytes)
+                    std::snprintf(mine.error, sizeof mine.error, "the value came with %zu bytes", size);
+            } catch (const std::exception& e) {
+                std::snprintf(mine.error, sizeof mine.error, "%s", e.what());
+            }
+            return mine;
+        },
+        child);
+}
+
+// The value through each backend (best of three); through ODBC at most twice the faster
+// native backend's time.
+void measureLongValues(bench::Report& report, const std::vector<LongValue>& values)
+{
+    double fastestNative = 0;
+    double odbc = 0;
+    for (const LongValue& v : values) {
+        double bestSeconds = 0;
+        std::string error;
+        for (int i = 0; i < kRuns; ++i) {
+            const LongValueRun run = readLongValue(v);
+            if (*run.error)
+                error = run.error;
+            else if (bestSeconds == 0 || run.seconds < bestSeconds)
+                bestSeconds = run.seconds;
+        }
+        if (!error.empty()) {
+            std::printf("%s: not measured (%s)\n", v.name.c_str(), error.c_str());
+            continue;
+        }
+        report.figure(v.name, bestSeconds, "s");
+        if (v.type == db::ServerType::Ado)
+            odbc = bestSeconds;
+        else if (fastestNative == 0 || bestSeconds < fastestNative)
+            fastestNative = bestSeconds;
+    }
+    if (odbc > 0 && fastestNative > 0)
+        report.atMost(
+            "long-value-50MB-sqlite-odbc-ratio-to-the-faster-native", odbc / fastestNative, "", 2.0);
 }
 
 } // namespace
@@ -160,14 +275,24 @@ int main()
 {
     bench::Report report;
     std::vector<Target> targets;
+    std::vector<LongValue> longValues;
 
     if (!env("QUARVEL_PG_REMOTE").empty()) {
         const std::string port = env("QUARVEL_PG_PORT");
+        const std::vector<std::string> psql = { "psql", "-X", "-A", "-t", "-h", env("QUARVEL_PG_HOST"), "-p",
+            port, "-U", env("QUARVEL_PG_USER"), "-d", env("QUARVEL_PG_DATABASE"), "-c", kPostgresQuery };
         targets.push_back({ "postgresql", db::ServerType::PostgreSql, env("QUARVEL_PG_REMOTE"),
-            env("QUARVEL_PG_USER"), env("QUARVEL_PG_PASSWORD"), kPostgresQuery,
-            { "psql", "-X", "-A", "-t", "-h", env("QUARVEL_PG_HOST"), "-p", port, "-U",
-                env("QUARVEL_PG_USER"), "-d", env("QUARVEL_PG_DATABASE"), "-c", kPostgresQuery },
+            env("QUARVEL_PG_USER"), env("QUARVEL_PG_PASSWORD"), kPostgresQuery, psql,
             { "PGPASSWORD=" + env("QUARVEL_PG_PASSWORD") }, "psql" });
+        // psqlODBC fetching through a cursor, as the data sources the tool suggests do.
+        targets.push_back({ "postgresql-odbc", db::ServerType::Ado,
+            "DRIVER={PostgreSQL Unicode};Servername=" + env("QUARVEL_PG_HOST") + ";Port=" + port
+                + ";Database=" + env("QUARVEL_PG_DATABASE") + ";UseDeclareFetch=1;Fetch=1000",
+            env("QUARVEL_PG_USER"), env("QUARVEL_PG_PASSWORD"), kPostgresQuery, psql,
+            { "PGPASSWORD=" + env("QUARVEL_PG_PASSWORD") }, "psql", false });
+        longValues.push_back(
+            { "long-value-50MB-postgresql", db::ServerType::PostgreSql, env("QUARVEL_PG_REMOTE"),
+                env("QUARVEL_PG_USER"), env("QUARVEL_PG_PASSWORD"), kPostgresLongValue });
     } else {
         std::printf("postgresql: not measured (QUARVEL_PG_REMOTE is not set; run through scripts/bench)\n");
     }
@@ -178,18 +303,24 @@ int main()
                 "-u", env("QUARVEL_MYSQL_USER"), "-D", env("QUARVEL_MYSQL_DATABASE"), "-N", "-B", "-e",
                 kMySqlQuery },
             { "MYSQL_PWD=" + env("QUARVEL_MYSQL_PASSWORD") }, "client" });
+        longValues.push_back({ "long-value-50MB-mariadb", db::ServerType::MySql, env("QUARVEL_MYSQL_REMOTE"),
+            env("QUARVEL_MYSQL_USER"), env("QUARVEL_MYSQL_PASSWORD"), kMySqlLongValue });
     } else {
         std::printf("mariadb: not measured (QUARVEL_MYSQL_REMOTE is not set; run through scripts/bench)\n");
     }
     const std::string sqliteFile = makeSqliteFile();
     if (!sqliteFile.empty()) {
-        targets.push_back(
-            { "sqlite-odbc", db::ServerType::Ado, "DRIVER=SQLite3;StepAPI=1;Database=" + sqliteFile, "", "",
-                kSqliteQuery, { "sqlite3", sqliteFile, kSqliteQuery }, {}, "sqlite3" });
+        const std::string remote = "DRIVER=SQLite3;StepAPI=1;Database=" + sqliteFile;
+        targets.push_back({ "sqlite-odbc", db::ServerType::Ado, remote, "", "", kSqliteQuery,
+            { "sqlite3", "-column", sqliteFile, kSqliteQuery }, {}, "sqlite3-column", true,
+            { "sqlite3", sqliteFile, kSqliteQuery }, "sqlite3-streaming" });
+        longValues.push_back(
+            { "long-value-50MB-sqlite-odbc", db::ServerType::Ado, remote, "", "", kSqliteLongValue });
     }
 
     for (const Target& t : targets)
         measure(report, t);
+    measureLongValues(report, longValues);
     if (!sqliteFile.empty()) {
         std::remove(sqliteFile.c_str());
         rmdir(sqliteFile.substr(0, sqliteFile.rfind('/')).c_str());

@@ -57,6 +57,9 @@ struct Server {
     const char* threeValues;
     // with_nul the bytes "ab" NUL "cd", next_col 'after'.
     const char* withNul;
+    // Run on the connection first (none: nullptr). The SQLite driver, stepping through a result,
+    // types a column by its declaration only, so its bytes come from a BLOB column.
+    const char* prepare[2] = { nullptr, nullptr };
 };
 
 void PrintTo(const Server& s, std::ostream* os)
@@ -75,12 +78,15 @@ const Server kServers[] = {
      "SELECT '\\x6162006364'::bytea AS with_nul, 'after' AS next_col"},
     {"SqliteViaOdbc", db::ServerType::Odbc, "QUARVEL_ODBC_SQLITE", true,
      "SELECT 42 AS int_col, NULL AS null_col, 'plain' AS text_col, replace(hex(zeroblob(50000)), '0', 'x') AS long_col,"
-     " X'00FF41' AS bytes_col, 12.50 AS num_col, '2024-02-29' AS date_col,"
-     " 'one' || char(13, 10) || 'two' AS lines_col, 'gr\u00fc\u00df' AS utf8_col, 7 AS \"Mixed Case\"",
+     " bytes.bytes_col, 12.50 AS num_col, '2024-02-29' AS date_col,"
+     " 'one' || char(13, 10) || 'two' AS lines_col, 'gr\u00fc\u00df' AS utf8_col, 7 AS \"Mixed Case\""
+     " FROM bytes",
      "12.5",
      "SELECT 'alpha' AS first_col, 'beta' AS second_col,"
      " 'line one' || char(13, 10) || 'line two' || char(13, 10) || 'line three' AS third_col",
-     "SELECT X'6162006364' AS with_nul, 'after' AS next_col"},
+     "SELECT bytes.with_nul, 'after' AS next_col FROM bytes",
+     {"CREATE TEMP TABLE bytes (bytes_col BLOB, with_nul BLOB)",
+      "INSERT INTO bytes VALUES (X'00FF41', X'6162006364')"}},
 };
 // clang-format on
 
@@ -101,6 +107,10 @@ protected:
         if (!server.missing.empty())
             GTEST_FAIL() << server.missing;
         connection_ = testsupport::connectTestServer(GetParam().type, server);
+        for (const char* sql : GetParam().prepare) {
+            if (sql)
+                execute(sql);
+        }
         dataset_ = std::make_unique<db::Dataset>(*connection_);
         source_.setDataset(dataset_.get());
     }

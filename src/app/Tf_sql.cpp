@@ -22,6 +22,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFrame>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QSignalBlocker>
@@ -148,6 +149,12 @@ void Tf_sql::SetConnectedState(bool Value)
         control->setEnabled(!Value);
     m_connect->setEnabled(!Value);
     setWindowTitle(CaptionText());
+    UpdateTransactionState();
+}
+
+void Tf_sql::UpdateTransactionState()
+{
+    l_transaction->setVisible(IsConnected && KindConnection().inTransaction());
 }
 
 QString Tf_sql::KindName() const
@@ -262,7 +269,8 @@ void Tf_sql::FormCloseQuery(bool& CanClose)
     if (!IsConnected)
         return;
     CanClose = dialogs_.confirm(this, QStringLiteral("Confirm"), QStringLiteral("Disconnect ?"))
-        == platform::Answer::Yes;
+            == platform::Answer::Yes
+        && EndOpenTransaction();
 }
 
 void Tf_sql::FormClose(QCloseEvent* event)

@@ -11,6 +11,7 @@
 class QAction;
 class QComboBox;
 class QFrame;
+class QLabel;
 class QLineEdit;
 class QMenu;
 class QMenuBar;
@@ -80,6 +81,14 @@ public:
 
     /// The one place that switches commands between the two states; sets the caption.
     void SetConnectedState(bool Value);
+    /// Shows l_transaction exactly while connected with a transaction open; after every run,
+    /// connect, disconnect and transaction item.
+    void UpdateTransactionState();
+    /// Before the connection closes (Disconnect, closing the window): with a transaction open,
+    /// asks "A transaction is open. Commit it?" and commits (Yes) or rolls back (No), the
+    /// outcome into the log. False when the connection is to stay: Cancel, or an end that
+    /// failed while the session still lives. True at once when no transaction is open.
+    bool EndOpenTransaction();
     QString KindName() const;
     /// "Quarvel <kind name> - <DatabaseText>".
     QString CaptionText() const;
@@ -221,6 +230,9 @@ public:
     QToolButton* sb_prev;
     QToolButton* sb_next;
     QToolButton* sb_font;
+    /// "Transaction open" at the right end while the open connection has a transaction open;
+    /// hidden otherwise (UpdateTransactionState).
+    QLabel* l_transaction;
 
     // Menu (MainMenu1).
     QMenuBar* MainMenu1;

@@ -250,6 +250,9 @@ std::string Tf_sql::adoConnectionString() const
 
 void Tf_sql::Disconnect()
 {
+    // Open work is neither kept nor dropped without a word.
+    if (!EndOpenTransaction())
+        return;
     std::optional<QString> failure;
     {
         platform::WaitCursor wait;
@@ -274,6 +277,7 @@ void Tf_sql::ConnectionLost()
         return;
     lostTold_ = true;
     AddResultLine(QString::fromLatin1(db::Connection::kSessionLost));
+    UpdateTransactionState();
 }
 
 void Tf_sql::sb_configClick()

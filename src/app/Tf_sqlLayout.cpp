@@ -16,6 +16,7 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
@@ -220,6 +221,11 @@ void Tf_sql::buildToolbar()
     add(sb_next, 1); // x 512
     add(sb_font, 41); // x 576
     bar->addStretch(1);
+    // At the right end, after the stretch; hidden until a transaction is open.
+    l_transaction = named(new QLabel(QStringLiteral("Transaction open"), Panel3), "l_transaction");
+    l_transaction->setContentsMargins(0, 0, 6, 0);
+    l_transaction->hide();
+    bar->addWidget(l_transaction, 0, Qt::AlignVCenter);
     Panel3->setFixedHeight(
         std::max({ 24, cb_typ->sizeHint().height(), e_database->sizeHint().height() }) + 2);
     // A narrow window clips the toolbar at its right end instead of refusing to get narrower.

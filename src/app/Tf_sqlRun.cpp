@@ -123,6 +123,7 @@ template <class Run> void Tf_sql::runGuarded(Run run)
     } catch (const std::exception& e) {
         platform::reportError(dialogs_, this, std::string(e.what()));
     }
+    UpdateTransactionState();
 }
 
 void Tf_sql::ExecuteQuery()
@@ -164,6 +165,22 @@ void Tf_sql::transactionItem(exec::TransactionItem item)
         exec::DatabaseTarget target(*SDDatabase1, *SDQuery1);
         runner.transactionItem(item, target);
     });
+}
+
+bool Tf_sql::EndOpenTransaction()
+{
+    if (!KindConnection().inTransaction())
+        return true;
+    const platform::Answer answer
+        = dialogs_.confirm(this, QStringLiteral("Confirm"), QStringLiteral("A transaction is open. Commit it?"));
+    if (answer == platform::Answer::Cancel)
+        return false;
+    bool ended = false;
+    runGuarded([&](exec::SqlRunner& runner) {
+        exec::DatabaseTarget target(KindConnection(), KindDataset());
+        ended = runner.endTransaction(answer == platform::Answer::Yes, target);
+    });
+    return ended;
 }
 
 void Tf_sql::m_commitClick()

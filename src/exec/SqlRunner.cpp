@@ -200,21 +200,42 @@ SqlRunner::Failure SqlRunner::runSingleCommand(
 
 void SqlRunner::transactionItem(TransactionItem item, RunTarget& target)
 {
+    onTransaction(target, false, [&] {
+        switch (item) {
+        case TransactionItem::Commit:
+            target.commit();
+            break;
+        case TransactionItem::StartTransaction:
+            target.startTransaction();
+            break;
+        case TransactionItem::Rollback:
+            target.rollback();
+            break;
+        }
+    });
+}
+
+bool SqlRunner::endTransaction(bool commit, RunTarget& target)
+{
+    const Failure failure = onTransaction(target, true, [&] {
+        if (commit)
+            target.commit();
+        else
+            target.rollback();
+    });
+    // The server undid the transaction of a lost session: nothing is left to keep.
+    return !failure || target.sessionLost();
+}
+
+SqlRunner::Failure SqlRunner::onTransaction(RunTarget& target, bool logOk, const std::function<void()>& call)
+{
     Failure failure;
     {
         WaitScope wait(host_);
         try {
-            switch (item) {
-            case TransactionItem::Commit:
-                target.commit();
-                break;
-            case TransactionItem::StartTransaction:
-                target.startTransaction();
-                break;
-            case TransactionItem::Rollback:
-                target.rollback();
-                break;
-            }
+            call();
+            if (logOk)
+                host_.addResultLine(kOk);
         } catch (const platform::Error& e) {
             failure = e.what();
             logFailure(*failure, target);
@@ -222,6 +243,7 @@ void SqlRunner::transactionItem(TransactionItem item, RunTarget& target)
     }
     if (failure)
         host_.reportError(*failure);
+    return failure;
 }
 
 void SqlRunner::logFailure(const std::string& message, RunTarget& target)

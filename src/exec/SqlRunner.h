@@ -2,6 +2,7 @@
 
 #include "settings/ConnectionKind.h"
 
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -58,6 +59,12 @@ public:
     /// and is reported.
     void transactionItem(TransactionItem item, RunTarget& target);
 
+    /// Commits (commit true) or rolls back the target's open transaction before its connection
+    /// closes: "Ok" or the message into the log, a failure reported. True when the
+    /// transaction has ended, also on a lost session (the server undid it); false when the end
+    /// failed on a session that lives, so the caller keeps the connection open.
+    bool endTransaction(bool commit, RunTarget& target);
+
     /// The log's separator line before each reported text.
     static constexpr const char* kSeparator = "-----------------";
     static constexpr const char* kOk = "Ok";
@@ -77,6 +84,9 @@ private:
     /// Executes the dataset's text, inside a transaction of its own with AutoCommit.
     void execute(RunTarget& target, bool autoCommit);
     void logText(const std::string& text, const settings::TConfig& config);
+    /// A transaction call under the wait cursor: "Ok" (with logOk) or the failure's message
+    /// into the log, and the failure reported.
+    Failure onTransaction(RunTarget& target, bool logOk, const std::function<void()>& call);
     /// A failure's message into the log; when it found the session gone, the host says so.
     void logFailure(const std::string& message, RunTarget& target);
 

@@ -280,8 +280,10 @@ TEST_P(EndedSessionTest, AFetchThatFindsTheSessionGoneSaysSoInTheLog)
     expectDisconnectCloses();
 }
 
-// The server ended the session while a transaction was open: Disconnect still closes it, as the
-// user asked, and a new connect works. Nothing can be rolled back on a session that is gone.
+// The server ended the session while a transaction was open. The client cannot know it before
+// it asks, so Disconnect asks whether to commit: a roll back has nothing left to undo and is
+// done; a commit fails, its message and the lost connection logged, since the work is gone.
+// Either way Disconnect then closes the dead session, and a new connect works.
 TEST_P(EndedSessionTest, DisconnectClosesASessionTheServerEnded)
 {
     const EndingCase& c = GetParam();
@@ -289,27 +291,36 @@ TEST_P(EndedSessionTest, DisconnectClosesASessionTheServerEnded)
     const testsupport::TestServer server = nameServer(c.kind, c.prefix);
     if (!server.missing.empty())
         return;
-    dialogs.answerLogin(loginOf(server));
-    window->sb_connect->click();
-    ASSERT_TRUE(window->IsConnected) << window->ResultLines().join('\n').toStdString();
-    window->SDDatabase1->startTransaction();
-    const std::string id = firstValue(c.sessionId);
+    for (const platform::Answer answer : { platform::Answer::No, platform::Answer::Yes }) {
+        SCOPED_TRACE(answer == platform::Answer::Yes ? "commit" : "roll back");
+        dialogs.answerLogin(loginOf(server));
+        window->sb_connect->click();
+        ASSERT_TRUE(window->IsConnected) << window->ResultLines().join('\n').toStdString();
+        window->SDDatabase1->startTransaction();
+        const std::string id = firstValue(c.sessionId);
+        endTheSession(server, id);
+        window->Clearresult1->trigger();
+        dialogs.clearCalls();
 
-    auto admin = testsupport::connectTestServer(c.type, server);
-    db::Dataset end(*admin);
-    end.setSql(c.endPrefix + id + c.endSuffix);
-    end.execSql();
-
-    window->sb_disconnect->click();
-    EXPECT_EQ(dialogs.count("errorReport"), 0) << dialogs.texts("errorReport").join('\n').toStdString();
-    EXPECT_FALSE(window->IsConnected);
-    EXPECT_FALSE(window->SDDatabase1->isConnected());
-    EXPECT_EQ(window->ResultLines().last(), "Disconnect");
-
+        dialogs.answerConfirm(answer);
+        window->sb_disconnect->click();
+        EXPECT_FALSE(window->IsConnected);
+        EXPECT_FALSE(window->SDDatabase1->isConnected());
+        const QStringList lines = window->ResultLines();
+        EXPECT_EQ(lines.last(), "Disconnect");
+        if (answer == platform::Answer::No) {
+            EXPECT_EQ(dialogs.count("errorReport"), 0) << dialogs.texts("errorReport").join('\n').toStdString();
+            EXPECT_EQ(lines, QStringList({ "Ok", "Disconnect" }));
+        } else {
+            ASSERT_EQ(dialogs.count("errorReport"), 1);
+            ASSERT_GE(lines.size(), 3);
+            EXPECT_EQ(lines[lines.size() - 2], QString::fromLatin1(db::Connection::kSessionLost));
+            EXPECT_FALSE(lines.contains(QStringLiteral("Ok")));
+        }
+    }
     dialogs.answerLogin(loginOf(server));
     window->sb_connect->click();
     ASSERT_TRUE(window->IsConnected);
-    EXPECT_NE(firstValue(c.sessionId), id);
 }
 
 INSTANTIATE_TEST_SUITE_P(Servers, EndedSessionTest,

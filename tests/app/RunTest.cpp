@@ -74,23 +74,13 @@ protected:
     /// On a connection of the test's own.
     void execute(const std::string& sql) const
     {
-        auto conn = testsupport::connectTestServer(db::ServerType::PostgreSql, server_);
-        db::Dataset ds(*conn);
-        ds.setSql(sql);
-        ds.execSql();
+        testsupport::executeOnTestServer(db::ServerType::PostgreSql, server_, sql);
     }
 
     std::vector<std::string> committedRows() const
     {
-        auto conn = testsupport::connectTestServer(db::ServerType::PostgreSql, server_);
-        db::Dataset ds(*conn);
-        ds.setSql("SELECT n FROM " + table_ + " ORDER BY n");
-        ds.open();
-        ds.fetchAll();
-        std::vector<std::string> rows;
-        for (std::size_t r = 0; r < ds.rowCount(); ++r)
-            rows.emplace_back(ds.cell(r, 0).text);
-        return rows;
+        return testsupport::firstColumnOnTestServer(
+            db::ServerType::PostgreSql, server_, "SELECT n FROM " + table_ + " ORDER BY n");
     }
 
     /// text with every "$T" replaced by the test's table.

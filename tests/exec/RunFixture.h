@@ -179,14 +179,10 @@ public:
     /// committed counts.
     std::vector<int> committedRows() const
     {
-        auto conn = connect();
-        db::Dataset ds(*conn);
-        ds.setSql("SELECT n FROM " + table + " ORDER BY n");
-        ds.open();
-        ds.fetchAll();
         std::vector<int> rows;
-        for (std::size_t r = 0; r < ds.rowCount(); ++r)
-            rows.push_back(std::stoi(std::string(ds.cell(r, 0).text)));
+        for (const std::string& n : testsupport::firstColumnOnTestServer(
+                 engine_.type, server_, "SELECT n FROM " + table + " ORDER BY n"))
+            rows.push_back(std::stoi(n));
         return rows;
     }
 

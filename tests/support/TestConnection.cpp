@@ -1,5 +1,7 @@
 #include "support/TestConnection.h"
 
+#include "db/Dataset.h"
+
 namespace testsupport {
 
 std::unique_ptr<db::Connection> connectTestServer(db::ServerType type, const TestServer& server)
@@ -16,6 +18,28 @@ std::unique_ptr<db::Connection> connectTestServer(db::ServerType type, const Tes
     conn->setPassword(server.password);
     conn->open();
     return conn;
+}
+
+void executeOnTestServer(db::ServerType type, const TestServer& server, const std::string& sql)
+{
+    auto conn = connectTestServer(type, server);
+    db::Dataset ds(*conn);
+    ds.setSql(sql);
+    ds.execSql();
+}
+
+std::vector<std::string> firstColumnOnTestServer(
+    db::ServerType type, const TestServer& server, const std::string& sql)
+{
+    auto conn = connectTestServer(type, server);
+    db::Dataset ds(*conn);
+    ds.setSql(sql);
+    ds.open();
+    ds.fetchAll();
+    std::vector<std::string> values;
+    for (std::size_t r = 0; r < ds.rowCount(); ++r)
+        values.emplace_back(ds.cell(r, 0).text);
+    return values;
 }
 
 } // namespace testsupport

@@ -51,6 +51,15 @@ public:
     virtual std::string serverVersionText() = 0;
     virtual Version serverVersion() = 0;
     virtual Version clientVersion() = 0;
+
+    /// Asks the server to stop what this session runs, with the client's own means (libpq's
+    /// cancel request, KILL QUERY from a second connection, fb_cancel_operation, SQLCancel).
+    /// The one call that may come from another thread while a call of this session runs; the
+    /// running call then fails with the server's message (or ends early, where the server says
+    /// so: MariaDB's SLEEP). Harmless when nothing runs: the next statement is not hit. Never
+    /// beside close() or the session's end. A session that sends statements ahead drops what
+    /// it queued once cancelled.
+    virtual void cancel() = 0;
 };
 
 /// Opens a session of the backend that serves the server type. A missing client library is a

@@ -362,6 +362,7 @@ public:
     std::string serverVersionText() override { return real_->serverVersionText(); }
     db::Version serverVersion() override { return real_->serverVersion(); }
     db::Version clientVersion() override { return real_->clientVersion(); }
+    void cancel() override { real_->cancel(); }
 
 private:
     std::unique_ptr<db::Session> real_;

@@ -61,6 +61,8 @@ const Dialect kPostgres {
     .beginText = "BEGIN",
     .wrongPasswordText = "password authentication failed",
     .duplicateKeyText = "duplicate key value violates unique constraint",
+    .longQuery = "SELECT pg_sleep(300)",
+    .cancelledText = "canceling statement due to user request",
     .decimalValue = "12345678901234.5678",
     .decimalClass = db::FieldClass::Decimal,
     .dateClass = db::FieldClass::Date,
@@ -86,6 +88,9 @@ const Dialect kMySql {
     .beginText = "START TRANSACTION",
     .wrongPasswordText = "Access denied for user",
     .duplicateKeyText = "Duplicate entry '1'",
+    // SLEEP ends early without a failure when stopped; work that is stopped fails.
+    .longQuery = "SELECT COUNT(*) FROM seq_1_to_10000000000 WHERE MD5(seq) = 'quarvel'",
+    .cancelledText = "Query execution was interrupted",
     .decimalValue = "12345678901234.5678",
     .decimalClass = db::FieldClass::Decimal,
     .dateClass = db::FieldClass::Date,
@@ -115,6 +120,9 @@ const Dialect kFirebird {
     .beginText = "SET TRANSACTION",
     .wrongPasswordText = "Your user name and password are not defined",
     .duplicateKeyText = "violation of PRIMARY or UNIQUE KEY constraint",
+    .longQuery = "EXECUTE BLOCK RETURNS (n BIGINT) AS BEGIN n = 0; WHILE (n < 5000000000) DO n = n + 1; "
+                 "SUSPEND; END",
+    .cancelledText = "operation was cancelled",
     .decimalValue = "12345678901234.5678",
     .decimalClass = db::FieldClass::Decimal,
     .dateClass = db::FieldClass::Date,
@@ -140,6 +148,9 @@ const Dialect kSqlite {
     .beginText = "BEGIN",
     .wrongPasswordText = nullptr,
     .duplicateKeyText = "UNIQUE constraint failed",
+    .longQuery = "WITH RECURSIVE s(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM s WHERE n < 5000000000) "
+                 "SELECT COUNT(*) FROM s",
+    .cancelledText = "interrupted",
     // SQLite reads a numeric literal as a double before the TEXT column keeps it: 15 digits.
     .decimalValue = "12345678901234.6",
     .decimalClass = db::FieldClass::Text,

@@ -33,6 +33,8 @@ struct Dialect {
     const char* beginText; ///< the SQL that starts a transaction from a script
     const char* wrongPasswordText; ///< part of the server's answer to a wrong password
     const char* duplicateKeyText; ///< part of the server's message for a duplicate key
+    const char* longQuery; ///< a query of one row that works for minutes unless it is stopped
+    const char* cancelledText; ///< part of the server's message for a statement stopped by cancel
     const char* decimalValue; ///< how the server gives back 12345678901234.5678
     db::FieldClass decimalClass;
     db::FieldClass dateClass;

@@ -1,14 +1,19 @@
 // The connection layer's contract, run over every backend configuration.
 #include "Contract.h"
 
+#include "db/Session.h"
 #include "support/TestServers.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
+#include <chrono>
 #include <functional>
 #include <optional>
+#include <thread>
 #include <unistd.h>
 
 namespace contract {
@@ -420,6 +425,39 @@ TEST_P(ContractTest, HalfFetchedResultInsideATransactionKeepsTheTransaction)
     EXPECT_TRUE(a->inTransaction());
     a->commit();
     EXPECT_EQ(count(*b, t), "2");
+}
+
+// Stop comes from another thread while the statement works: the call fails with the server's
+// message and the session goes on. A cancel with nothing running hits nothing, so one that comes
+// before the server has begun is sent again until the call ends.
+TEST_P(ContractTest, CancelFromAnotherThreadStopsTheRunningStatementOnly)
+{
+    auto conn = connect();
+    db::Session& session = conn->session();
+    const std::string small = std::string("SELECT 7") + dialect().fromDual;
+    session.cancel();
+    EXPECT_EQ(queryAll(*conn, small), std::vector<Row> { Row { "7" } });
+
+    std::atomic<bool> ended = false;
+    std::string failure = "(no failure)";
+    std::thread call([&] {
+        try {
+            std::unique_ptr<db::Cursor> cursor = session.query(dialect().longQuery);
+            db::RowStore rows(cursor->fields().size());
+            cursor->fetch(rows, 2);
+        } catch (const db::Error& e) {
+            failure = e.what();
+        }
+        ended = true;
+    });
+    for (int i = 0; i < 600 && !ended; ++i) {
+        session.cancel();
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    call.join();
+    EXPECT_THAT(failure, testing::HasSubstr(dialect().cancelledText));
+    EXPECT_FALSE(conn->inTransaction());
+    EXPECT_EQ(queryAll(*conn, small), std::vector<Row> { Row { "7" } });
 }
 
 TEST_P(ContractTest, FetchingAllRowsGivesEveryRowInOrder)

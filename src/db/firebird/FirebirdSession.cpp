@@ -257,6 +257,16 @@ public:
 
     bool inTransaction() override { return transaction_ != nullptr; }
 
+    // With a status of its own: the session's is the running call's.
+    void cancel() override
+    {
+        if (!attachment_)
+            return;
+        CheckStatusWrapper status(master_->getStatus());
+        attachment_->cancelOperation(&status, fb_cancel_raise);
+        status.dispose();
+    }
+
     void startTransaction() override
     {
         finishCursor();

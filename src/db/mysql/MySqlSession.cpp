@@ -7,6 +7,7 @@
 #include <mysql.h>
 #include <mysqld_error.h>
 
+#include <mutex>
 #include <utility>
 #include <vector>
 
@@ -40,6 +41,7 @@ struct Connector {
         , commit(lib.function<decltype(&::mysql_commit)>("mysql_commit"))
         , rollback(lib.function<decltype(&::mysql_rollback)>("mysql_rollback"))
         , getInfo(lib.optionalFunction<decltype(&::mariadb_get_infov)>("mariadb_get_infov"))
+        , threadId(lib.function<decltype(&::mysql_thread_id)>("mysql_thread_id"))
     {
     }
     decltype(&::mysql_init) init;
@@ -64,6 +66,7 @@ struct Connector {
     decltype(&::mysql_commit) commit;
     decltype(&::mysql_rollback) rollback;
     decltype(&::mariadb_get_infov) getInfo; // Connector/C 3 only; older clients lack it
+    decltype(&::mysql_thread_id) threadId;
 };
 
 // Character set 63 is "binary": the bytes of BLOB, BINARY and VARBINARY columns.
@@ -165,6 +168,31 @@ public:
         finishCursor();
         api_.close(mysql_);
         mysql_ = nullptr;
+        const std::lock_guard lock(killerMutex_);
+        if (killer_)
+            api_.close(std::exchange(killer_, nullptr));
+    }
+
+    // The second connection that stops this one's statements: opened with the same login at
+    // connect, since the password is not kept for later. It reconnects by itself after the
+    // server dropped it for being idle. Without it (the server refused a second connection)
+    // a statement cannot be stopped and runs to its end.
+    void setKiller(MYSQL* killer)
+    {
+        killer_ = killer;
+        threadId_ = api_.threadId(mysql_);
+    }
+
+    void cancel() override
+    {
+        const std::lock_guard lock(killerMutex_);
+        if (!killer_)
+            return;
+        const std::string kill = "KILL QUERY " + std::to_string(threadId_);
+        if (api_.realQuery(killer_, kill.data(), kill.size()) == 0) {
+            if (MYSQL_RES* res = api_.useResult(killer_))
+                api_.freeResult(res);
+        }
     }
 
     bool inTransaction() override
@@ -317,6 +345,9 @@ private:
     bool ownTransaction_ = false;
     bool gone_ = false;
     std::string versionText_;
+    std::mutex killerMutex_;
+    MYSQL* killer_ = nullptr;
+    unsigned long threadId_ = 0;
 };
 
 MySqlCursor::~MySqlCursor()
@@ -449,16 +480,27 @@ std::unique_ptr<Session> openMySqlSession(const ConnectParams& params)
         throw Error("Out of memory while connecting");
     auto session = std::make_unique<MySqlSession>(library, mysql);
     const MySqlTarget target = parseRemote(params.remote);
-    if (params.connectTimeoutSeconds > 0) {
-        const unsigned timeout = static_cast<unsigned>(params.connectTimeoutSeconds);
-        api.options(mysql, MYSQL_OPT_CONNECT_TIMEOUT, &timeout);
-    }
-    api.options(mysql, MYSQL_SET_CHARSET_NAME, "utf8mb4");
-    auto text = [](const std::string& s) { return s.empty() ? nullptr : s.c_str(); };
-    if (!api.realConnect(mysql, text(target.host), text(params.user), params.password.c_str(),
-            text(target.database), target.port, text(target.socket),
-            CLIENT_MULTI_STATEMENTS | CLIENT_MULTI_RESULTS))
+    const auto connect = [&](MYSQL* handle, unsigned long flags) {
+        if (params.connectTimeoutSeconds > 0) {
+            const unsigned timeout = static_cast<unsigned>(params.connectTimeoutSeconds);
+            api.options(handle, MYSQL_OPT_CONNECT_TIMEOUT, &timeout);
+        }
+        api.options(handle, MYSQL_SET_CHARSET_NAME, "utf8mb4");
+        auto text = [](const std::string& s) { return s.empty() ? nullptr : s.c_str(); };
+        return api.realConnect(handle, text(target.host), text(params.user), params.password.c_str(),
+                   text(target.database), target.port, text(target.socket), flags)
+            != nullptr;
+    };
+    if (!connect(mysql, CLIENT_MULTI_STATEMENTS | CLIENT_MULTI_RESULTS))
         session->fail();
+    if (MYSQL* killer = api.init(nullptr)) {
+        const my_bool reconnect = 1;
+        api.options(killer, MYSQL_OPT_RECONNECT, &reconnect);
+        if (connect(killer, 0))
+            session->setKiller(killer);
+        else
+            api.close(killer);
+    }
     return session;
 }
 

@@ -3,6 +3,7 @@
 #include "odbc/OdbcHandles.h"
 
 #include <algorithm>
+#include <optional>
 
 namespace db::odbcbackend {
 
@@ -95,6 +96,8 @@ void OdbcCursor::release()
         return;
     // Freeing the statement ends a half-read result at once; the connection is free for the
     // next statement.
+    if (context_.running)
+        context_.running->forget(stmt_);
     api_.SQLFreeHandle(SQL_HANDLE_STMT, stmt_);
     stmt_ = SQL_NULL_HSTMT;
     done_ = true;
@@ -282,6 +285,9 @@ bool OdbcCursor::fetch(RowStore& rows, std::size_t maxRows)
 {
     if (done_)
         return false;
+    std::optional<RunningStatement::Scope> running;
+    if (context_.running)
+        running.emplace(*context_.running, stmt_);
     return mode_ == Mode::ValueByValue ? fetchValues(rows, maxRows) : fetchBlock(rows, maxRows);
 }
 

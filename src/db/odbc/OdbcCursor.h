@@ -8,10 +8,55 @@
 #include "odbc/OdbcApi.h"
 
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
 namespace db::odbcbackend {
+
+/// The statement handle a session's call is working on, for SQLCancel from another thread.
+/// A handle is forgotten before it is freed, so a cancel never reaches a freed one.
+class RunningStatement {
+public:
+    /// Marks stmt as running for the scope's life.
+    class Scope {
+    public:
+        Scope(RunningStatement& running, SQLHSTMT stmt)
+            : running_(running)
+        {
+            running_.set(stmt);
+        }
+        ~Scope() { running_.set(SQL_NULL_HSTMT); }
+        Scope(const Scope&) = delete;
+        Scope& operator=(const Scope&) = delete;
+
+    private:
+        RunningStatement& running_;
+    };
+
+    void set(SQLHSTMT stmt)
+    {
+        const std::lock_guard lock(mutex_);
+        stmt_ = stmt;
+    }
+    /// Before stmt is freed.
+    void forget(SQLHSTMT stmt)
+    {
+        const std::lock_guard lock(mutex_);
+        if (stmt_ == stmt)
+            stmt_ = SQL_NULL_HSTMT;
+    }
+    void cancel(const odbc::OdbcApi& api)
+    {
+        const std::lock_guard lock(mutex_);
+        if (stmt_ != SQL_NULL_HSTMT)
+            api.SQLCancel(stmt_);
+    }
+
+private:
+    std::mutex mutex_;
+    SQLHSTMT stmt_ = SQL_NULL_HSTMT;
+};
 
 /// What a cursor needs of its session's connection.
 class OdbcCursor;
@@ -20,6 +65,7 @@ struct StatementContext {
     std::shared_ptr<const odbc::OdbcApi> api;
     /// The session's open cursor, cleared by the cursor when it goes.
     std::shared_ptr<OdbcCursor*> active;
+    std::shared_ptr<RunningStatement> running;
     SQLHDBC dbc = SQL_NULL_HDBC;
     /// SQL_GETDATA_EXTENSIONS of the driver.
     SQLUINTEGER getDataExtensions = 0;

@@ -103,6 +103,7 @@ public:
         }
         context_.api = api_;
         context_.active = std::make_shared<OdbcCursor*>(nullptr);
+        context_.running = running_;
         context_.dbc = dbc_.handle();
         api_->SQLGetInfo(dbc_.handle(), SQL_GETDATA_EXTENSIONS, &context_.getDataExtensions,
             sizeof context_.getDataExtensions, nullptr);
@@ -158,10 +159,13 @@ public:
     void commit() override { endTransaction(SQL_COMMIT); }
     void rollback() override { endTransaction(SQL_ROLLBACK); }
 
+    void cancel() override { running_->cancel(*api_); }
+
     std::unique_ptr<Cursor> query(const std::string& sql) override
     {
         SQLHSTMT stmt = run(sql);
         noteTransactionEffect(sql);
+        RunningStatement::Scope running(*running_, stmt);
         // The first result that has columns is the query's; counts of statements before it
         // are passed over.
         SQLSMALLINT columns = 0;
@@ -176,6 +180,7 @@ public:
                 failStatement(stmt, "SQLMoreResults", rc);
         }
         if (columns == 0) {
+            running_->forget(stmt);
             api_->SQLFreeHandle(SQL_HANDLE_STMT, stmt);
             return std::make_unique<EmptyCursor>();
         }
@@ -187,6 +192,7 @@ public:
     void execute(const std::string& sql) override
     {
         SQLHSTMT stmt = run(sql);
+        RunningStatement::Scope running(*running_, stmt);
         // Every result of a batch is stepped over, so an error in a later one is reported.
         for (;;) {
             const SQLRETURN rc = api_->SQLMoreResults(stmt);
@@ -195,6 +201,7 @@ public:
             if (!odbc::succeeded(rc))
                 failStatement(stmt, "SQLMoreResults", rc);
         }
+        running_->forget(stmt);
         api_->SQLFreeHandle(SQL_HANDLE_STMT, stmt);
         noteTransactionEffect(sql);
     }
@@ -268,6 +275,7 @@ private:
             fail(SQL_HANDLE_DBC, dbc_.handle(), "SQLAllocHandle", rc);
         // The text is used as given: no escape-clause scanning by the driver.
         api_->SQLSetStmtAttr(stmt, SQL_ATTR_NOSCAN, reinterpret_cast<SQLPOINTER>(SQL_NOSCAN_ON), 0);
+        const RunningStatement::Scope running(*running_, stmt);
         rc = api_->SQLExecDirect(stmt, reinterpret_cast<SQLCHAR*>(const_cast<char*>(sql.data())),
             static_cast<SQLINTEGER>(sql.size()));
         // A searched UPDATE or DELETE that touches no row answers SQL_NO_DATA: not a failure.
@@ -281,6 +289,7 @@ private:
         try {
             fail(SQL_HANDLE_STMT, stmt, call, rc);
         } catch (...) {
+            running_->forget(stmt);
             api_->SQLFreeHandle(SQL_HANDLE_STMT, stmt);
             throw;
         }
@@ -362,6 +371,7 @@ private:
     std::shared_ptr<const odbc::OdbcApi> api_;
     odbc::Environment env_;
     odbc::DbcHandle dbc_;
+    std::shared_ptr<RunningStatement> running_ = std::make_shared<RunningStatement>();
     StatementContext context_;
     bool toolTransaction_ = false;
     bool scriptTransaction_ = false;

@@ -209,10 +209,18 @@ public:
     PostgresSession(ClientLibrary library, PGconn* conn)
         : pq_(library)
         , conn_(conn)
+        // Made once: PQcancel on it is safe from any thread, PQgetCancel beside a running
+        // call is not.
+        , cancel_(pq_.getCancel(conn_))
     {
         pq_.setNoticeProcessor(conn_, &ignoreNotice, nullptr);
     }
-    ~PostgresSession() override { close(); }
+    ~PostgresSession() override
+    {
+        close();
+        if (cancel_)
+            pq_.freeCancel(cancel_);
+    }
 
     void close() override
     {
@@ -221,6 +229,16 @@ public:
         finishCursor();
         pq_.finish(conn_);
         conn_ = nullptr;
+    }
+
+    // The server ignores a cancel request that finds its session idle; PQcancel returns once
+    // the server has it, so a statement sent afterwards is never hit by it.
+    void cancel() override
+    {
+        if (!cancel_)
+            return;
+        char reason[256];
+        pq_.cancel(cancel_, reason, sizeof reason);
     }
 
     bool inTransaction() override
@@ -309,13 +327,8 @@ private:
         // Outside a transaction block the server is told to stop sending; inside one a
         // cancel would abort the user's whole transaction, so the remaining rows are read
         // and dropped instead.
-        if (!cursor->ended() && statusBeforeCursor_ == PQTRANS_IDLE) {
-            if (PGcancel* cancel = pq_.getCancel(conn_)) {
-                char reason[256];
-                pq_.cancel(cancel, reason, sizeof reason);
-                pq_.freeCancel(cancel);
-            }
-        }
+        if (!cursor->ended() && statusBeforeCursor_ == PQTRANS_IDLE)
+            cancel();
         drain();
     }
 
@@ -387,6 +400,7 @@ private:
     friend class PostgresCursor;
     Libpq pq_;
     PGconn* conn_;
+    PGcancel* cancel_;
     PostgresCursor* active_ = nullptr;
     PGTransactionStatusType statusBeforeCursor_ = PQTRANS_IDLE;
     std::string versionText_;

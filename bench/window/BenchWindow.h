@@ -38,10 +38,10 @@ public:
     {
         return std::nullopt;
     }
-    std::optional<QString> saveFile(QWidget*, const platform::FileRequest&) override
-    {
-        return std::nullopt;
-    }
+    /// The file every file-save question answers (nothing: Cancel).
+    std::optional<QString> savePath;
+
+    std::optional<QString> saveFile(QWidget*, const platform::FileRequest&) override { return savePath; }
     std::optional<QFont> chooseFont(QWidget*, const QFont&) override { return std::nullopt; }
     int exec(QDialog&) override { return 0; }
     void openExternal(const QUrl&) override { }

@@ -183,6 +183,10 @@ public:
     /// results log, once until the next Connect, saying that Disconnect and Connect start a new
     /// one. The window stays connected until Disconnect.
     void ConnectionLost();
+    /// The grid's "Save result as CSV...": the file through the dialogs seam (asking before it
+    /// replaces one), then the whole result written to it, the rest read as it is written
+    /// (db::writeCsv); the outcome in the results log, a failure also in the error report.
+    void SaveResultAsCsv();
     // The editor's file and the find bar (Tf_sqlEditor.cpp).
     void m_saveClick();
     void m_saveasClick();
@@ -346,6 +350,8 @@ private:
     bool shown_ = false;
     /// The results log says that the session of the open connection is gone.
     bool lostTold_ = false;
+    /// The file the last result was saved to, where the next save's dialog opens.
+    QString csvFile_;
     /// The driver chosen in the connection-string dialog, for the later ADO connects of this
     /// run; never stored.
     std::string adoDriver_;

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <optional>
 
 namespace db {
 
@@ -54,7 +55,7 @@ Connection& Dataset::connection() const
 
 void Dataset::runQuery()
 {
-    incomplete_ = false;
+    cutOff_ = CutOff::None;
     fetchError_.clear();
     cursor_ = watched(connection_, [&] { return connection().session().query(sql_); });
     fields_ = cursor_->fields();
@@ -94,7 +95,7 @@ void Dataset::close()
     cursor_.reset();
     fields_.clear();
     rows_.reset(0);
-    incomplete_ = false;
+    cutOff_ = CutOff::None;
     fetchError_.clear();
     const bool wasActive = active_;
     active_ = false;
@@ -104,45 +105,88 @@ void Dataset::close()
         emit activeChanged(false);
 }
 
+std::optional<std::string> Dataset::fetchInto(RowStore& rows, std::size_t maxRows)
+{
+    std::string failure;
+    try {
+        if (!watched(connection_, [&] { return cursor_->fetch(rows, maxRows); }))
+            cursor_.reset();
+        return std::nullopt;
+    } catch (const std::exception& e) {
+        // Whatever stops the rest from being read (the server, the session, memory) leaves the
+        // rows that came; a row the backend had begun is not counted.
+        failure = e.what();
+    }
+    if (failure.empty())
+        failure = "The rest of the result could not be read";
+    cut(CutOff::Failed, failure);
+    return failure;
+}
+
 std::size_t Dataset::fetchMore(std::size_t maxRows)
 {
     if (!cursor_ || maxRows == 0)
         return 0;
     const std::size_t before = rows_.rows();
-    std::string failure;
-    try {
-        if (!watched(connection_, [&] { return cursor_->fetch(rows_, maxRows); }))
-            cursor_.reset();
-    } catch (const std::exception& e) {
-        // Whatever stops the rest from being read (the server, the session, memory) leaves the
-        // rows that came; a row the backend had begun is not counted.
-        failure = e.what();
-        if (failure.empty())
-            failure = "The rest of the result could not be read";
-    }
+    const std::optional<std::string> failure = fetchInto(rows_, maxRows);
+    // The rows that came are announced before the cut.
     const std::size_t after = rows_.rows();
     if (after > before)
         emit rowsFetched(before, after - 1);
-    if (!failure.empty()) {
-        cut(failure);
-        emit fetchFailed(failure);
+    if (failure) {
+        emit resultCutOff();
+        emit fetchFailed(*failure);
     }
     return after - before;
 }
 
-void Dataset::cut(std::string error)
+bool Dataset::readRest(const std::function<bool(const RowStore& block)>& take)
+{
+    if (!cursor_)
+        return true;
+    RowStore block(fields_.size());
+    bool taken = true;
+    bool readOut = false;
+    while (cursor_ && taken) {
+        block.reset(fields_.size());
+        const std::optional<std::string> failure = fetchInto(block, kFetchAllBlock);
+        if (block.rows() > 0) {
+            readOut = true;
+            try {
+                taken = take(block);
+            } catch (...) {
+                // The rows handed on are gone from the cursor: the result cannot go on.
+                cut(CutOff::ReadOut);
+                emit resultCutOff();
+                throw;
+            }
+        }
+        if (failure) {
+            emit resultCutOff();
+            emit fetchFailed(*failure);
+            return false;
+        }
+    }
+    if (readOut || cursor_) {
+        cut(CutOff::ReadOut);
+        emit resultCutOff();
+    }
+    return taken;
+}
+
+void Dataset::cut(CutOff why, std::string error)
 {
     cursor_.reset();
-    incomplete_ = true;
+    cutOff_ = why;
     fetchError_ = std::move(error);
-    emit cutOff();
 }
 
 void Dataset::stopFetching()
 {
     if (!active_ || !cursor_)
         return;
-    cut({});
+    cut(CutOff::Stopped);
+    emit resultCutOff();
 }
 
 void Dataset::fetchAll()

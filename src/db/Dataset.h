@@ -4,7 +4,9 @@
 #include "db/Types.h"
 
 #include <QObject>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -52,14 +54,27 @@ public:
     std::size_t rowCount() const { return rows_.rows(); }
     /// True when no further row will come: the result was read to its end or cut off.
     bool allFetched() const { return cursor_ == nullptr; }
-    /// True when the open result ended before its last row: a fetch failed (fetchError() says
-    /// why) or stopFetching() ended it.
-    bool isIncomplete() const { return incomplete_; }
+    /// Why an open result ended before its last row.
+    enum class CutOff {
+        None, ///< not cut off: whole, or still to be fetched
+        Failed, ///< a fetch failed (fetchError() says why)
+        Stopped, ///< stopFetching() ended it
+        ReadOut, ///< readRest() handed the rest on without keeping it
+    };
+    CutOff cutOff() const { return cutOff_; }
+    /// True when the open result ended before its last row (cutOff() says why).
+    bool isIncomplete() const { return cutOff_ != CutOff::None; }
     /// The message of the failure that cut the result off; empty when none did.
     const std::string& fetchError() const { return fetchError_; }
     /// Ends the open result where it stands, as incomplete, without a failure (a fetch the user
     /// stopped). Harmless when every row is there or the dataset is closed.
     void stopFetching();
+    /// Reads the rest of the result, block by block into a store of its own, and hands each
+    /// block to `take` (false: stop), so those rows are never held here: the dataset keeps the
+    /// rows it had, and when any came this way its result is cut off as read out. A failed
+    /// fetch ends it as in fetchMore (cut off, fetchFailed emitted). True when the result was
+    /// read to its end and every block taken.
+    bool readRest(const std::function<bool(const RowStore& block)>& take);
     /// Rows that open() and refresh() fetch before they return.
     static constexpr std::size_t kFirstBlock = 1000;
     /// Fetches up to maxRows further rows; returns how many came. Emits rowsFetched. A failure
@@ -95,7 +110,7 @@ signals:
     /// The rows were replaced (refresh).
     void dataReset();
     /// The open result became incomplete (isIncomplete()); its rows stay.
-    void cutOff();
+    void resultCutOff();
     /// Reading the result failed: a fetch (the result is cut off, its rows stay) or the query
     /// run again by refresh() (the dataset is closed). Emitted once per failure, after the
     /// dataset's state is settled; the owner reports it (the main window: the results log and
@@ -111,8 +126,11 @@ private:
     bool ensureRow(std::size_t row);
     void setCurrent(std::size_t recNo, bool bof, bool eof);
     void runQuery();
-    /// Ends the result where it stands as incomplete; emits cutOff.
-    void cut(std::string error);
+    /// Ends the result where it stands as incomplete (the caller announces it).
+    void cut(CutOff why, std::string error = {});
+    /// One fetch of up to maxRows rows into `rows`; a failure cuts the result off and gives
+    /// its message (the caller announces both).
+    std::optional<std::string> fetchInto(RowStore& rows, std::size_t maxRows);
 
     Connection* connection_;
     std::string sql_;
@@ -123,7 +141,7 @@ private:
     std::size_t recNo_ = 0;
     bool bof_ = true;
     bool eof_ = true;
-    bool incomplete_ = false;
+    CutOff cutOff_ = CutOff::None;
     std::string fetchError_;
 };
 

@@ -8,6 +8,7 @@
 #include "views/CellText.h"
 #include "views/ResultModel.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QClipboard>
 #include <QGuiApplication>
@@ -37,8 +38,13 @@ DBGrid::DBGrid(platform::Dialogs& dialogs, QWidget* parent)
     : QTableView(parent)
     , dialogs_(dialogs)
     , model_(new ResultModel(this))
+    , saveCsv_(new QAction(QStringLiteral("Save result as CSV..."), this))
 {
     setModel(model_);
+    saveCsv_->setObjectName(QStringLiteral("a_saveresultcsv"));
+    saveCsv_->setEnabled(false);
+    addAction(saveCsv_);
+    setContextMenuPolicy(Qt::ActionsContextMenu);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setSelectionBehavior(QAbstractItemView::SelectItems);
     setSelectionMode(QAbstractItemView::ContiguousSelection);
@@ -61,6 +67,7 @@ DBGrid::DBGrid(platform::Dialogs& dialogs, QWidget* parent)
             fitColumns();
         spanCutOffRow();
         showCurrentRecord();
+        updateSaveCsv();
     });
     connect(model_, &QAbstractItemModel::rowsInserted, this, [this](const QModelIndex&, int first, int last) {
         widenColumns(first, std::min(last, model_->recordRows() - 1));
@@ -119,6 +126,7 @@ void DBGrid::setDataSource(db::DataSource* source)
     if (source)
         connect(source, &db::DataSource::dataChange, this, &DBGrid::showCurrentRecord);
     showCurrentRecord();
+    updateSaveCsv();
 }
 
 void DBGrid::selectColumns(int from, int to)
@@ -238,6 +246,13 @@ void DBGrid::widenColumns(int first, int last)
         if (width > columnWidth(c))
             sizeColumn(c, std::min(width, kMaxFitWidth));
     }
+}
+
+void DBGrid::updateSaveCsv()
+{
+    // The model resets whenever its dataset opens, closes or goes.
+    const db::Dataset* dataset = model_->dataset();
+    saveCsv_->setEnabled(dataset && dataset->isActive());
 }
 
 void DBGrid::showCurrentRecord()

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+class QAction;
+
 namespace platform {
 class Dialogs;
 }
@@ -45,6 +47,10 @@ public:
     /// What Ctrl+C copies.
     QString selectionText() const;
 
+    /// "Save result as CSV..." of the grid's context menu (a_saveresultcsv), enabled while the
+    /// data source's dataset is open; the window carries it out.
+    QAction* saveCsvAction() const { return saveCsv_; }
+
 protected:
     void keyPressEvent(QKeyEvent* event) override;
 
@@ -56,6 +62,7 @@ private:
     /// Sets a column's width as the grid's own sizing, not the user's.
     void sizeColumn(int column, int width);
     void spanCutOffRow();
+    void updateSaveCsv();
     /// Makes the dataset's current record the grid's current row.
     void showCurrentRecord();
     void currentRowMoved(const QModelIndex& current);
@@ -63,6 +70,7 @@ private:
 
     platform::Dialogs& dialogs_;
     ResultModel* model_;
+    QAction* saveCsv_;
     QPointer<db::DataSource> source_;
     bool following_ = false;
     bool sizing_ = false;

@@ -19,6 +19,8 @@ namespace views {
 const QString ResultModel::kNullText = QStringLiteral("NULL");
 const QString ResultModel::kIncompleteText = QStringLiteral("result incomplete: the rest could not be read");
 const QString ResultModel::kStoppedText = QStringLiteral("result incomplete: the fetch was stopped");
+const QString ResultModel::kReadOutText = QStringLiteral(
+    "result incomplete: the rest went into the file and is not kept here (refresh reads it again)");
 
 namespace {
 
@@ -150,7 +152,7 @@ void ResultModel::bindDataset(db::Dataset* dataset)
         connect(dataset, &db::Dataset::activeChanged, this, &ResultModel::reset);
         connect(dataset, &db::Dataset::dataReset, this, &ResultModel::refreshed);
         connect(dataset, &db::Dataset::rowsFetched, this, &ResultModel::catchUp);
-        connect(dataset, &db::Dataset::cutOff, this, &ResultModel::catchUp);
+        connect(dataset, &db::Dataset::resultCutOff, this, &ResultModel::catchUp);
         connect(dataset, &db::Dataset::currentChanged, this, &ResultModel::markCurrent);
     }
     reset();
@@ -242,7 +244,14 @@ int ResultModel::rowCount(const QModelIndex& parent) const
 
 QString ResultModel::cutOffText() const
 {
-    return dataset_ && dataset_->fetchError().empty() ? kStoppedText : kIncompleteText;
+    switch (dataset_ ? dataset_->cutOff() : db::Dataset::CutOff::None) {
+    case db::Dataset::CutOff::Stopped:
+        return kStoppedText;
+    case db::Dataset::CutOff::ReadOut:
+        return kReadOutText;
+    default:
+        return kIncompleteText;
+    }
 }
 
 int ResultModel::columnCount(const QModelIndex& parent) const

@@ -36,9 +36,11 @@ public:
     static constexpr std::size_t kFetchBlock = 1000;
     /// The text of a NULL cell.
     static const QString kNullText;
-    /// What the row after the records of a cut-off result says: a fetch failed, or was stopped.
+    /// What the row after the records of a cut-off result says: a fetch failed, was stopped,
+    /// or the rest was written to a file without being kept.
     static const QString kIncompleteText;
     static const QString kStoppedText;
+    static const QString kReadOutText;
 
     explicit ResultModel(QObject* parent = nullptr);
 

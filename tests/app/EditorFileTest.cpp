@@ -144,9 +144,11 @@ TEST_P(ReplacingAnotherFile, AsksFirst)
     window->m_saveas->trigger();
     EXPECT_EQ(bytesOf("other.sql"), c.other);
     EXPECT_EQ(dialogs.texts("confirm"),
-        QStringList(static_cast<qsizetype>(c.answers.size()), "other.sql already exists.\nDo you want to replace it?"));
+        QStringList(static_cast<qsizetype>(c.answers.size()),
+            "other.sql already exists.\nDo you want to replace it?"));
     EXPECT_EQ(bytesOf("third.sql"), c.secondName ? "new text" : "");
-    EXPECT_EQ(window->SqlFile1->path(), c.remembered.isEmpty() ? QString() : path(c.remembered.toStdString()));
+    EXPECT_EQ(
+        window->SqlFile1->path(), c.remembered.isEmpty() ? QString() : path(c.remembered.toStdString()));
 }
 
 INSTANTIATE_TEST_SUITE_P(Answers, ReplacingAnotherFile,
@@ -231,9 +233,11 @@ TEST_P(ClosingWithChanges, AsksAfterTheDisconnectQuestion)
 }
 
 INSTANTIATE_TEST_SUITE_P(Answers, ClosingWithChanges,
-    testing::Values(CloseCase { "YesSaves", false, true, true, { Answer::Yes }, { kSaveChanges }, true, "select 1 + 1" },
+    testing::Values(
+        CloseCase { "YesSaves", false, true, true, { Answer::Yes }, { kSaveChanges }, true, "select 1 + 1" },
         CloseCase { "NoDrops", false, true, true, { Answer::No }, { kSaveChanges }, true, "select 1" },
-        CloseCase { "CancelStays", false, true, true, { Answer::Cancel }, { kSaveChanges }, false, "select 1" },
+        CloseCase {
+            "CancelStays", false, true, true, { Answer::Cancel }, { kSaveChanges }, false, "select 1" },
         CloseCase { "ConnectedBothQuestions", true, true, true, { Answer::Yes, Answer::Yes },
             { kDisconnect, kSaveChanges }, true, "select 1 + 1" },
         CloseCase { "ConnectedCancelAtTheSecond", true, true, true, { Answer::Yes, Answer::Cancel },

@@ -154,9 +154,12 @@ TEST_F(FindTest, ReplaceOneThenAllAsOneUndoStep)
 // Letters beyond ASCII match in either case as well.
 TEST_F(FindTest, LettersBeyondAsciiMatchInEitherCase)
 {
-    setText("\xc4\x8c" "aj a \xc4\x8d" "aj"); // Čaj a čaj
+    setText("\xc4\x8c"
+            "aj a \xc4\x8d"
+            "aj"); // Čaj a čaj
     window->m_replace->trigger();
-    QTest::sendKeyEvent(QTest::Click, bar->e_find, Qt::Key_unknown, QString::fromUtf8("\xc4\x8d"), Qt::NoModifier);
+    QTest::sendKeyEvent(
+        QTest::Click, bar->e_find, Qt::Key_unknown, QString::fromUtf8("\xc4\x8d"), Qt::NoModifier);
     QTest::keyClicks(bar->e_find, "aj");
     EXPECT_EQ(selection(), Range(0, 4));
     QTest::keyClicks(bar->e_replace, "tea");

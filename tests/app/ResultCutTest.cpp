@@ -2,8 +2,7 @@
 // the results log and one error box, the grid shows the result cut off, and a refresh runs the
 // query afresh, which reads to the end once the cause is gone. On PostgreSQL and on SQLite
 // through ODBC.
-#include "ConnectFixture.h"
-#include "support/TestConnection.h"
+#include "ResultFixture.h"
 #include "views/CellText.h"
 #include "views/DBGrid.h"
 #include "views/RecordNavigator.h"
@@ -41,8 +40,7 @@ const Engine kEngines[] = {
      }},
     // The SQLite driver reads a result row by row only when told to step.
     {"SqliteViaOdbc", 1, db::ServerType::Ado, "QUARVEL_ODBC_SQLITE",
-     [] { return "DRIVER=SQLite3;Database=" + testsupport::testServerValue("QUARVEL_ODBC_SQLITE", "FILE")
-                 + ";StepAPI=1"; },
+     testsupport::steppingSqliteConnectionString,
      [](const std::string& t) {
          return "WITH RECURSIVE s(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM s WHERE n < 3000) SELECT n, "
                 "CASE WHEN n < (SELECT cut FROM " + t + ") THEN 1 ELSE abs(-9223372036854775807 - 1) END AS q FROM s";
@@ -50,17 +48,13 @@ const Engine kEngines[] = {
 };
 // clang-format on
 
-class ResultCut : public apptest::ConnectTest, public testing::WithParamInterface<Engine> {
+class ResultCut : public apptest::ResultWindowTest, public testing::WithParamInterface<Engine> {
 protected:
     void SetUp() override
     {
-        if (GetParam().type == db::ServerType::Ado)
-            testsupport::useTestOdbcConfiguration();
-        server_ = testsupport::testServer(GetParam().prefix);
-        if (!server_.missing.empty())
-            GTEST_FAIL() << server_.missing;
-        if (GetParam().remote)
-            server_.remote = GetParam().remote();
+        findServer(GetParam().kind, GetParam().prefix, GetParam().remote);
+        if (HasFatalFailure())
+            return;
         // A second session, as another user changes the data.
         other_ = testsupport::connectTestServer(GetParam().type, server_);
         table_ = "grid_cut_" + std::to_string(::getpid());
@@ -89,22 +83,14 @@ protected:
 
     const views::ResultModel& model() const { return *window->DBGrid1->resultModel(); }
 
-    testsupport::TestServer server_;
     std::unique_ptr<db::Connection> other_;
     std::string table_;
 };
 
 TEST_P(ResultCut, TheFailureIsLoggedAndReportedOnceAndARefreshRunsTheQueryAfresh)
 {
-    start();
-    chooseKind(GetParam().kind);
-    window->e_database->setText(QString::fromStdString(server_.remote));
-    dialogs.answerLogin(loginOf(server_));
-    window->sb_connect->click();
-    ASSERT_TRUE(window->IsConnected) << window->ResultLines().join('\n').toStdString();
-    window->SetEditorText(GetParam().failingAt(table_));
-    window->sb_open->click();
-    ASSERT_EQ(window->ResultLines().last(), "Ok");
+    connectWindow();
+    runQuery(GetParam().failingAt(table_));
     const int linesBefore = static_cast<int>(window->ResultLines().size());
     db::Dataset& dataset = window->KindDataset();
 

@@ -43,9 +43,9 @@ const char* const kOnlyConnectedItems[]
           "m_rollback", "m_disconnect" };
 const char* const kOnlyDisconnectedControls[]
     = { "cb_datasources", "cb_typ", "e_database", "sb_config", "sb_connect" };
-const char* const kAlwaysItems[] = { "Clearinput1", "Clearresult1", "m_contafterr", "m_sql2log",
-    "m_AutoCommit", "m_config", "Help1", "About2", "m_save", "m_saveas", "m_find", "m_findnext", "m_findprev",
-    "m_replace" };
+const char* const kAlwaysItems[]
+    = { "Clearinput1", "Clearresult1", "m_contafterr", "m_sql2log", "m_AutoCommit", "m_config", "Help1",
+          "About2", "m_save", "m_saveas", "m_find", "m_findnext", "m_findprev", "m_replace" };
 
 void expectState(Tf_sql& window, bool connected)
 {

@@ -52,8 +52,7 @@ const Case kCases[] = {
      "SUSPEND; n = n + 1; END END", "divide by zero"},
     // The SQLite driver reads a result row by row only when told to step.
     {"SqliteViaOdbc", db::ServerType::Ado, "QUARVEL_ODBC_SQLITE",
-     [] { return "DRIVER=SQLite3;Database=" + testsupport::testServerValue("QUARVEL_ODBC_SQLITE", "FILE")
-                 + ";StepAPI=1"; },
+     testsupport::steppingSqliteConnectionString,
      "WITH RECURSIVE s(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM s WHERE n < 5000) "
      "SELECT n, CASE WHEN n < 2500 THEN 1 ELSE abs(-9223372036854775807 - 1) END AS q FROM s",
      "WITH RECURSIVE s(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM s WHERE n < 5000) SELECT n, 1 AS q FROM s",
@@ -81,7 +80,7 @@ protected:
         dataset_ = std::make_unique<db::Dataset>(*connection_);
         QObject::connect(dataset_.get(), &db::Dataset::fetchFailed,
             [this](const std::string& message) { failures_.push_back(message); });
-        QObject::connect(dataset_.get(), &db::Dataset::cutOff, [this] { ++cuts_; });
+        QObject::connect(dataset_.get(), &db::Dataset::resultCutOff, [this] { ++cuts_; });
     }
 
     /// The first column of every row fetched, as numbers.
@@ -198,6 +197,42 @@ TEST_P(CutOffResult, StoppingKeepsTheRowsWithoutAFailure)
     dataset_->setSql(GetParam().whole);
     dataset_->open();
     EXPECT_EQ(dataset_->cell(0, 0).text, "1");
+}
+
+// The rest handed on block by block, as a CSV file is written, and not kept in the dataset.
+TEST_P(CutOffResult, ReadingTheRestHandsItOnWithoutKeepingIt)
+{
+    const auto readRest = [this](std::vector<int>& values) {
+        return dataset_->readRest([&](const db::RowStore& block) {
+            for (std::size_t r = 0; r < block.rows(); ++r)
+                values.push_back(std::stoi(std::string(block.cell(r, 0).text)));
+            return true;
+        });
+    };
+    dataset_->setSql(GetParam().whole);
+    dataset_->open();
+    std::vector<int> rest;
+    EXPECT_TRUE(readRest(rest));
+    std::vector<int> all = firstColumn();
+    all.insert(all.end(), rest.begin(), rest.end());
+    EXPECT_EQ(all, counting(kRows));
+    EXPECT_EQ(dataset_->rowCount(), db::Dataset::kFirstBlock) << "the rest is not kept";
+    EXPECT_EQ(dataset_->cutOff(), db::Dataset::CutOff::ReadOut);
+    EXPECT_EQ(cuts_, 1);
+    EXPECT_TRUE(failures_.empty());
+
+    // A failure on the way: the rows before it were handed on, and it is handed to the owner.
+    dataset_->setSql(GetParam().failing);
+    dataset_->open();
+    rest.clear();
+    EXPECT_FALSE(readRest(rest));
+    EXPECT_EQ(dataset_->cutOff(), db::Dataset::CutOff::Failed);
+    ASSERT_EQ(failures_.size(), 1u);
+    EXPECT_NE(failures_[0].find(GetParam().errorText), std::string::npos) << failures_[0];
+    all = firstColumn();
+    all.insert(all.end(), rest.begin(), rest.end());
+    EXPECT_LT(all.size(), static_cast<std::size_t>(kFailingRow));
+    EXPECT_EQ(all, counting(static_cast<int>(all.size())));
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, CutOffResult, testing::ValuesIn(kCases),

@@ -28,6 +28,11 @@ TestServer testServer(const std::string& prefix)
     return server;
 }
 
+std::string steppingSqliteConnectionString()
+{
+    return "DRIVER=SQLite3;Database=" + testServerValue("QUARVEL_ODBC_SQLITE", "FILE") + ";StepAPI=1";
+}
+
 std::string useTestOdbcConfiguration()
 {
     const std::string folder = testServerValue("QUARVEL", "ODBCSYSINI");

@@ -22,6 +22,10 @@ TestServer testServer(const std::string& prefix);
 /// A further variable of a test server (PREFIX_PORT, PREFIX_DATABASE, ...), empty when unset.
 std::string testServerValue(const std::string& prefix, const std::string& name);
 
+/// A connection string to the SQLite test database that makes its ODBC driver read a result
+/// row by row (StepAPI), so a failure in the middle of a result meets a fetch, not the query.
+std::string steppingSqliteConnectionString();
+
 /// Points the driver manager at the test servers' ODBC configuration (scripts/test-servers.d/odbc)
 /// for the rest of the process; returns why it cannot (empty when it did).
 std::string useTestOdbcConfiguration();

@@ -252,10 +252,14 @@ void Tf_sql::closeEvent(QCloseEvent* event)
         event->ignore();
         return;
     }
+    // Every question that may still keep the window open comes before the open transaction
+    // is ended, so a Cancel at any of them leaves the work as it was.
     bool CanClose = true;
     FormCloseQuery(CanClose);
     if (CanClose)
         EditorCloseQuery(CanClose);
+    if (CanClose && IsConnected)
+        CanClose = EndOpenTransaction();
     if (!CanClose) {
         event->ignore();
         return;
@@ -269,8 +273,7 @@ void Tf_sql::FormCloseQuery(bool& CanClose)
     if (!IsConnected)
         return;
     CanClose = dialogs_.confirm(this, QStringLiteral("Confirm"), QStringLiteral("Disconnect ?"))
-            == platform::Answer::Yes
-        && EndOpenTransaction();
+        == platform::Answer::Yes;
 }
 
 void Tf_sql::FormClose(QCloseEvent* event)

@@ -5,11 +5,14 @@
 #include "ConnectFixture.h"
 #include "exec/SqlRunner.h"
 #include "settings/TGlobal.h"
+#include "support/TempDir.h"
 #include "support/TestConnection.h"
+#include "views/SqlEditor.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QTest>
 #include <QToolButton>
 #include <unistd.h>
 
@@ -191,6 +194,42 @@ TEST_P(OpenWorkTest, ClosingAsksAfterDisconnectAndCancelKeepsTheWindowOpen)
         << "the commit's outcome; closing logs no Disconnect";
     finish();
     EXPECT_EQ(committedRows(), std::vector<std::string> { "3" });
+}
+
+// With unsaved changes to the editor's file as well, "Save changes" comes before the
+// transaction's question: a Cancel there keeps the window open with the work still open.
+TEST_P(OpenWorkTest, ACancelAtSaveChangesLeavesTheTransactionOpen)
+{
+    connectWindow();
+    openWork(6);
+    testsupport::TempDir dir;
+    const std::string file = dir.file("work.sql");
+    testsupport::writeFile(file, "select 1");
+    dialogs.answerOpenFile(QString::fromStdString(file));
+    window->sb_openddl->click();
+    window->PlusMemo1->setFocus();
+    QTest::keyClick(window->PlusMemo1, Qt::Key_End, Qt::ControlModifier);
+    QTest::keyClicks(window->PlusMemo1, QStringLiteral(" + 1"));
+    dialogs.clearCalls();
+
+    dialogs.answerConfirm(Answer::Yes);
+    dialogs.answerConfirm(Answer::Cancel);
+    EXPECT_FALSE(window->close());
+    EXPECT_EQ(questions(), QStringList({ "Confirm: Disconnect ?", "Confirm: Save changes to work.sql?" }));
+    EXPECT_TRUE(window->IsConnected);
+    EXPECT_TRUE(window->KindConnection().inTransaction()) << "nothing was ended before the Cancel";
+    EXPECT_TRUE(transactionShown());
+
+    dialogs.clearCalls();
+    dialogs.answerConfirm(Answer::Yes);
+    dialogs.answerConfirm(Answer::No);
+    dialogs.answerConfirm(Answer::Yes);
+    EXPECT_TRUE(window->close());
+    EXPECT_EQ(questions(),
+        QStringList({ "Confirm: Disconnect ?", "Confirm: Save changes to work.sql?", "Confirm: " + kQuestion }));
+    finish();
+    EXPECT_EQ(committedRows(), std::vector<std::string> { "6" });
+    EXPECT_EQ(testsupport::readFile(file), "select 1") << "No saves nothing";
 }
 
 // The label follows the transaction after runs and the transaction items, and sits at the

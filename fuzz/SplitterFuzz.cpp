@@ -1,5 +1,6 @@
 // libFuzzer target for the script splitter. An input is: one byte of flags (bit 0 spaces
-// required, bit 1 remove comments), one byte whose value modulo 8 is the terminator's length,
+// required, bit 1 remove comments, the other six a place to cut the script at, in 63rds of its
+// length), one byte whose value modulo 8 is the terminator's length,
 // the terminator's bytes, then the script. Every input is cut by TScriptPars and by the plain
 // step-by-step splitter, and these must hold whatever the bytes are:
 // - no crash, no sanitizer report;
@@ -8,6 +9,9 @@
 // - every statement is trimmed and a part of the (blanked) text, in order, without overlap;
 // - the text changes only where RemoveComments blanks, and only into blanks;
 // - an error's place is inside the text, where a quote, "$" or "/*" stands;
+// - cut in two (the first part parsed as the beginning of a longer text, the rest from where
+//   it left off), the statements lie where the whole text's parse has them, and the error is
+//   the same;
 // - with no quote, dollar quote, comment mark or terminator change in the script, the statements are the
 //   pieces between terminators, trimmed, and joined by the terminator they give back the
 //   trimmed script.
@@ -101,6 +105,16 @@ void checkPlainSplit(
         "plain script: statements joined by the terminator are not the trimmed script");
 }
 
+void checkCutInTwo(
+    const std::string& script, const std::string& terminator, bool spaces, bool remove, std::size_t cut)
+{
+    bool pastCut = false;
+    const reference::Places parts = reference::partsPlaces(script, terminator, spaces, remove, cut, pastCut);
+    check(!pastCut, "a part's parse resumes past its end");
+    check(parts == reference::wholePlaces(script, terminator, spaces, remove),
+        "cut in two parts, the statements or the error differ from the whole text's");
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
@@ -145,5 +159,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     if (outcome.error.empty() && !spaces && !terminator.empty())
         checkPlainSplit(script, terminator, got);
+    checkCutInTwo(script, terminator, spaces, remove, script.size() * (data[0] >> 2) / 63);
     return 0;
 }

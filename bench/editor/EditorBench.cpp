@@ -1,10 +1,12 @@
 // The SQL editor with a large file, offscreen: the time to the first painted screen beside a
 // plain read of the same bytes, a keystroke at the end of the text, and peak memory, for a
-// 10 MB and a 100 MB file of INSERT statements, and a search of the find bar through all of
-// it (exactly, in any case, with a letter beyond ASCII in any case) and a Replace all. The same figures for the control as it comes
-// (a plain QsciScintilla, the text set with SCI_SETTEXT, a custom lexer that styles what the
-// control asks for) show what the editor's own handling changes. Last, without a goal, a file
-// that is one line of 8 MB.
+// 10 MB and a 100 MB file of INSERT statements (with the margin's statement marks on: Use
+// terminator with ";"; how long the marks take to follow a jump and typing, the wait after the
+// last key included), and a search of the find bar through all of
+// it (exactly, in any case, with a letter beyond ASCII in any case) and a Replace all. The same figures for
+// the control as it comes (a plain QsciScintilla, the text set with SCI_SETTEXT, a custom lexer that styles
+// what the control asks for) show what the editor's own handling changes. Last, without a goal, a file that
+// is one line of 8 MB.
 //
 //   bench_editor [MEGABYTES...]    default: 10 100
 #include "BenchReport.h"
@@ -12,12 +14,13 @@
 #include "views/FindBar.h"
 #include "views/SqlEditor.h"
 #include "views/SqlScanner.h"
+#include "views/StatementMarks.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QApplication>
-#include <QFile>
 #include <QCheckBox>
+#include <QFile>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <Qsci/qscilexercustom.h>
@@ -119,7 +122,18 @@ struct Figures {
     double findFoldedMs = 0;
     double findUnicodeMs = 0;
     double replaceAllMs = 0;
+    double marksAfterJumpMs = 0;
+    double marksAfterTypingMs = 0;
 };
+
+// Until the statement marks are those of the text and the view.
+double marksReadyMs(const views::SqlEditor& editor)
+{
+    bench::Stopwatch watch;
+    while (!editor.statementMarks().upToDate())
+        QApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+    return watch.seconds() * 1000;
+}
 
 // Find next for a text that is nowhere: one pass over all of the text.
 double findMs(views::FindBar& bar, const QString& needle, bool matchCase)
@@ -143,6 +157,7 @@ Figures measureEditor(const std::string& path, int keystrokes = 25)
     startMeasuring();
     Figures figures;
     auto editor = std::make_unique<views::SqlEditor>();
+    editor->setScriptRules({ true, ";", false, false });
     showAndSettle(*editor);
     bench::Stopwatch watch;
     editor->loadFile(QString::fromStdString(path));
@@ -151,8 +166,11 @@ Figures measureEditor(const std::string& path, int keystrokes = 25)
     while (editor->isLoading())
         QApplication::processEvents();
     figures.loadedMs = watch.seconds() * 1000;
+    marksReadyMs(*editor);
     figures.goToEndMs = goToEndMs(*editor);
+    figures.marksAfterJumpMs = marksReadyMs(*editor);
     figures.keystrokeMs = keystrokeMs(*editor, keystrokes);
+    figures.marksAfterTypingMs = marksReadyMs(*editor);
     figures.peakBytes = static_cast<double>(bench::peakMemoryBytes());
     // Reading the whole text (what every run does) holds a copy of it for the run.
     watch.restart();
@@ -162,7 +180,12 @@ Figures measureEditor(const std::string& path, int keystrokes = 25)
     views::FindBar bar(*editor);
     figures.findExactMs = findMs(bar, QStringLiteral("no such text"), true);
     figures.findFoldedMs = findMs(bar, QStringLiteral("NO SUCH TEXT"), false);
-    figures.findUnicodeMs = findMs(bar, QString::fromUtf8("\xc5\xbd" "\xc3\xa1" "dn" "\xc3\xbd"), false);
+    figures.findUnicodeMs = findMs(bar,
+        QString::fromUtf8("\xc5\xbd"
+                          "\xc3\xa1"
+                          "dn"
+                          "\xc3\xbd"),
+        false);
     // One match on each line but the comments'.
     bar.e_find->setText(QStringLiteral("customers"));
     bar.e_replace->setText(QStringLiteral("clients"));
@@ -297,6 +320,8 @@ int main(int argc, char** argv)
         report.figure("editor-" + name + "-loaded", f.loadedMs, "ms");
         report.figure("editor-" + name + "-go-to-end", f.goToEndMs, "ms");
         report.figure("editor-" + name + "-keystroke-at-end", f.keystrokeMs, "ms");
+        report.figure("editor-" + name + "-statement-marks-after-go-to-end", f.marksAfterJumpMs, "ms");
+        report.figure("editor-" + name + "-statement-marks-after-typing", f.marksAfterTypingMs, "ms");
         report.figure("editor-" + name + "-whole-text-read", f.wholeTextMs, "ms");
         report.figure("editor-" + name + "-peak-memory", f.peakBytes / (1024 * 1024), "MB");
         report.figure("editor-" + name + "-find-exact", f.findExactMs, "ms");
@@ -344,7 +369,8 @@ int main(int argc, char** argv)
     report.atMost(
         "editor-" + name + "-peak-memory-vs-file-size", ours[large].peakBytes / fileBytes[large], "x", 3.0);
     // A search through the whole text costs no more than reading it from the disk cache.
-    report.atMost("editor-" + name + "-find-any-case-vs-plain-read", ours[large].findFoldedMs / reads[large], "x", 1.0);
+    report.atMost(
+        "editor-" + name + "-find-any-case-vs-plain-read", ours[large].findFoldedMs / reads[large], "x", 1.0);
     return report.finish();
 }
 

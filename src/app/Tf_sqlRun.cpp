@@ -38,6 +38,7 @@ public:
     explicit WindowHost(Tf_sql& window)
         : window_(window)
     {
+        window_.PlusMemo1->faultMarks().clear();
     }
     ~WindowHost() override { flush(); }
     WindowHost(const WindowHost&) = delete;
@@ -64,6 +65,12 @@ public:
         const platform::ArrowCursor arrow;
         window_.dialogs_.scriptError(&window_, views::bytesText(message));
     }
+    // Where a script failed, shown in the editor (the run's text is the editor's).
+    void statementFailed(std::size_t offset, std::size_t length) override
+    {
+        window_.PlusMemo1->faultMarks().statementFailed(offset, length);
+    }
+    void scriptUncut(std::size_t offset) override { window_.PlusMemo1->faultMarks().unclosedAt(offset); }
     void reportError(const std::string& message) override
     {
         flush();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 namespace exec {
@@ -29,6 +30,12 @@ public:
     /// The failure just logged found the session gone: the log says once what that means
     /// (db::Connection::kSessionLost).
     virtual void connectionLost() = 0;
+    /// A statement of a script failed: where it lies in the run's text (0-based offset and
+    /// length), so that the window can show it. Nothing by default.
+    virtual void statementFailed(std::size_t /*offset*/, std::size_t /*length*/) { }
+    /// The script could not be cut: where its unclosed string or comment begins in the run's
+    /// text. Nothing by default.
+    virtual void scriptUncut(std::size_t /*offset*/) { }
 };
 
 } // namespace exec

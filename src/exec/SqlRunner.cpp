@@ -100,8 +100,11 @@ SqlRunner::Failure SqlRunner::runScript(
     splitter_.RemoveComments = removeComments;
     try {
         splitter_.Parse();
-    } catch (const platform::Error& e) {
-        return e.what(); // nothing of a script that cannot be cut runs
+    } catch (const ParseError& e) {
+        // Nothing of a script that cannot be cut runs; the window shows where it stops.
+        if (e.position() != ParseError::npos)
+            host_.scriptUncut(e.position());
+        return e.what();
     }
 
     // Statements of this run that logged "Ok" inside the transaction that is open now: a roll
@@ -118,6 +121,8 @@ SqlRunner::Failure SqlRunner::runScript(
             undoable = target.inTransaction() ? undoable + (openBefore ? 1 : 0) : 0;
         } catch (const platform::Error& e) {
             const std::string message = e.what();
+            const StatementList::Span place = splitter_.StatementSpan(i);
+            host_.statementFailed(place.offset, place.length);
             // Nothing more runs on a session that is gone, and nothing is left to roll back:
             // the run ends here, whatever "Continue after error" says, with one report.
             if (target.sessionLost()) {

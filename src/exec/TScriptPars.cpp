@@ -142,19 +142,29 @@ void TScriptPars::SkipDollarQuote()
 {
     // Not inside a word or a number ("a$$b", "1$$") nor as the new terminator of "SET TERM $$",
     // except where the text just before is a dollar quote's closing "$" or the end of the
-    // statement before.
+    // statement before. Only the statement's own text counts as what stands before.
     const std::size_t at = Position - 1;
-    const std::size_t back = std::min<std::size_t>(at, 10);
+    const std::size_t back = std::min<std::size_t>(at - (StatementStart - 1), 10);
     if (Position != StatementStart && at != afterDollar_
         && !dollarMayOpenAfter(std::string_view(text_).substr(at - back, back)))
         return;
-    const std::size_t n = dollarDelimiterLength(text_, at);
-    if (n == 0)
+    bool endsInTag = false;
+    const std::size_t n = dollarDelimiterLength(text_, at, &endsInTag);
+    if (n == 0) {
+        // A part of a longer text that ends in the tag may end inside a delimiter: the rest
+        // decides.
+        if (TextGoesOn && endsInTag) {
+            MoveTo(text_.size());
+            throw ParseError(kUnclosedString, at);
+        }
         return;
+    }
     const std::string_view text(text_);
     const std::size_t close = text.find(text.substr(at, n), at + n);
-    if (close == std::string_view::npos)
+    if (close == std::string_view::npos) {
+        MoveTo(text.size()); // the end of the text was reached inside the quote
         throw ParseError(kUnclosedString, at);
+    }
     // The closing "$" stays current, as the closing quote of a string does.
     MoveTo(close + n - 1);
     afterDollar_ = close + n;
@@ -257,6 +267,7 @@ void TScriptPars::Parse()
     Statements.clear();
     std::string().swap(parsedText_);
     statementsInParsedText_ = false;
+    resumeAt_ = 0;
     if (Terminator.empty())
         throw ParseError(kTerminatorEmpty);
     if (text_.empty())
@@ -268,55 +279,75 @@ void TScriptPars::Parse()
     afterDollar_ = std::string::npos;
     // NextChar, then on over every byte that would only be stepped over.
     const auto nextStop = [&] { MoveTo(findStop(text_, std::min(Position, length), stops)); };
-    Position = 0;
-    StatementStart = 1;
-    nextStop();
-    while (Position <= length) {
-        switch (Current) {
-        case '"':
-        case '\'':
-            SkipString();
-            break;
-        case '$':
-            if (dollarQuotes)
-                SkipDollarQuote();
-            break;
-        case '-':
-            if (PeekChar(1) == '-')
-                SkipLineComment();
-            break;
-        case '/':
-            if (PeekChar(1) == '/')
-                SkipLineComment();
-            else if (PeekChar(1) == '*')
-                SkipBlockComment();
-            break;
-        default:
-            break;
-        }
-
-        if (Current == Terminator[0]
-            && ((Terminator.size() == 1 && !SpacesRequired) || TerminatorMatches())) {
-            const std::size_t n = Terminator.size();
-            const std::string_view statement = StripLeadingComments(
-                std::string_view(text_).substr(StatementStart - 1, Position - StatementStart));
-            if (isSetTerm(statement)) {
-                std::string next(statement.substr(9));
-                StatementStart = Position + n;
-                Advance(n - 1);
-                Terminator = std::move(next);
-                stops = mainStops(Terminator);
-                dollarQuotes = dollarQuotesFor(Terminator);
-            } else {
-                AddStatement(statement);
-                StatementStart = Position + n;
-                Advance(n - 1);
-                if (SpacesRequired)
-                    NextChar();
-            }
-        }
+    // The statements up to the end of the text, or of the part of it that can be cut.
+    const auto cut = [&] {
+        Position = 0;
+        StatementStart = 1;
         nextStop();
+        while (Position <= length) {
+            switch (Current) {
+            case '"':
+            case '\'':
+                SkipString();
+                break;
+            case '$':
+                if (dollarQuotes)
+                    SkipDollarQuote();
+                break;
+            case '-':
+                if (PeekChar(1) == '-')
+                    SkipLineComment();
+                break;
+            case '/':
+                if (PeekChar(1) == '/')
+                    SkipLineComment();
+                else if (PeekChar(1) == '*')
+                    SkipBlockComment();
+                break;
+            default:
+                break;
+            }
+
+            if (Current == Terminator[0]
+                && ((Terminator.size() == 1 && !SpacesRequired) || TerminatorMatches())) {
+                const std::size_t n = Terminator.size();
+                // In a part of a longer text the byte after the terminator must be there too:
+                // with SpacesRequired it decides the match.
+                if (TextGoesOn && Position + n > length)
+                    return;
+                const std::string_view statement = StripLeadingComments(
+                    std::string_view(text_).substr(StatementStart - 1, Position - StatementStart));
+                if (isSetTerm(statement)) {
+                    std::string next(statement.substr(9));
+                    StatementStart = Position + n;
+                    Advance(n - 1);
+                    Terminator = std::move(next);
+                    stops = mainStops(Terminator);
+                    dollarQuotes = dollarQuotesFor(Terminator);
+                } else {
+                    AddStatement(statement);
+                    StatementStart = Position + n;
+                    Advance(n - 1);
+                    if (SpacesRequired)
+                        NextChar();
+                }
+                resumeAt_ = Position; // the next byte to look at
+            }
+            nextStop();
+        }
+    };
+    try {
+        cut();
+    } catch (const ParseError&) {
+        // A string, dollar quote or comment that runs past the end of a part goes on in the
+        // next part.
+        if (TextGoesOn && Position > length)
+            return;
+        throw;
     }
+    if (TextGoesOn)
+        return;
+    resumeAt_ = length;
 
     if (StatementStart <= length) {
         const std::string_view rest = trim(std::string_view(text_).substr(StatementStart - 1));

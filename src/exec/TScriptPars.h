@@ -29,11 +29,20 @@ namespace exec {
 /// The statements are not copied out of the text while parsing: they are places in the object's
 /// own ScriptText, which is why that text is set through SetScriptText. They stay valid when
 /// the text is set again, until the next Parse.
+///
+/// A large text can be cut a part at a time: with TextGoesOn, Parse cuts only what the part
+/// decides, and a parse of the text from ResumeAt() on, with the Terminator then, goes on
+/// exactly where the whole text's parse would.
 class TScriptPars {
 public:
     std::string Terminator = ";";
     bool SpacesRequired = false;
     bool RemoveComments = false;
+    /// ScriptText is only the beginning of a longer text. Parse keeps the statements whose
+    /// terminator it saw with the byte after it, stops without an error where a string, dollar
+    /// quote or comment runs past the end, and leaves the rest after the last of those
+    /// statements (no last statement without a terminator). Off after construction.
+    bool TextGoesOn = false;
 
     /// The text to split: the object's own copy, blanked by Parse where comments were when
     /// RemoveComments is on. The caller's text is never changed.
@@ -47,6 +56,13 @@ public:
     /// Where statement `index` lies in ScriptText(): its first byte (0-based) and its length.
     /// Throws std::out_of_range beyond Count().
     StatementList::Span StatementSpan(std::size_t index) const;
+    /// After Parse: the 0-based index in ScriptText where the rest that Parse left begins (with
+    /// TextGoesOn), or the text's length.
+    std::size_t ResumeAt() const { return resumeAt_; }
+
+    /// A statement without the comments before it, trimmed: what Parse makes of the text from
+    /// one terminator to the next.
+    static std::string_view StripLeadingComments(std::string_view statement);
 
 private:
     void NextChar();
@@ -65,7 +81,6 @@ private:
     void SkipLineComment();
     void SkipBlockComment();
     bool TerminatorMatches() const;
-    static std::string_view StripLeadingComments(std::string_view statement);
     void AddStatement(std::string_view statement);
 
     std::string text_;
@@ -78,6 +93,7 @@ private:
     std::size_t StatementStart = 1;
     // The 0-based index right after the last dollar quote's closing "$".
     std::size_t afterDollar_ = std::string::npos;
+    std::size_t resumeAt_ = 0;
 };
 
 } // namespace exec

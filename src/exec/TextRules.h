@@ -69,8 +69,9 @@ inline bool dollarMayOpenAfter(std::string_view before)
 
 /// The length of the dollar-quote delimiter that begins at text[at] ("$$" or "$tag$", the tag
 /// a letter, "_" or a byte above 127, then any of those or digits), or 0 when none does
-/// ("$1", "$ ", "$a b$"). The delimiter never holds a line break.
-inline std::size_t dollarDelimiterLength(std::string_view text, std::size_t at)
+/// ("$1", "$ ", "$a b$"). The delimiter never holds a line break. endsInTag, when given, tells
+/// whether the text ended while the tag was still being read: a longer text could hold one.
+inline std::size_t dollarDelimiterLength(std::string_view text, std::size_t at, bool* endsInTag = nullptr)
 {
     if (at >= text.size() || text[at] != '$')
         return 0;
@@ -84,6 +85,8 @@ inline std::size_t dollarDelimiterLength(std::string_view text, std::size_t at)
         while (i < text.size() && tagByte(i, false))
             ++i;
     }
+    if (endsInTag)
+        *endsInTag = i >= text.size();
     return i < text.size() && text[i] == '$' ? i - at + 1 : 0;
 }
 

@@ -128,4 +128,38 @@ std::string joinLinesCrLf(std::string_view text)
     return out;
 }
 
+std::size_t JoinedPlaces::editorOffset(std::string_view text, std::size_t joined)
+{
+    if (joined < joined_ || editor_ > text.size() || text.size() != size_) {
+        editor_ = joined_ = 0;
+        cr_ = lf_ = 0;
+        size_ = text.size();
+        searched_ = false;
+    }
+    const auto find = [&](char c, std::size_t from) {
+        const void* hit
+            = from < text.size() ? std::memchr(text.data() + from, c, text.size() - from) : nullptr;
+        return hit ? static_cast<std::size_t>(static_cast<const char*>(hit) - text.data()) : text.size();
+    };
+    for (;;) {
+        // The next line end, or the text's end; each search result is kept until passed.
+        if (!searched_ || cr_ < editor_)
+            cr_ = find('\r', editor_);
+        if (!searched_ || lf_ < editor_)
+            lf_ = find('\n', editor_);
+        searched_ = true;
+        const std::size_t end = std::min(cr_, lf_);
+        const std::size_t endJoined = joined_ + (end - editor_);
+        if (joined <= endJoined)
+            return editor_ + (joined - joined_);
+        if (end == text.size())
+            return text.size();
+        const bool crLf = text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n';
+        if (joined < endJoined + 2)
+            return end + (crLf ? joined - endJoined : 0);
+        editor_ = end + (crLf ? 2 : 1);
+        joined_ = endJoined + 2;
+    }
+}
+
 } // namespace views

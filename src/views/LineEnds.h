@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -29,5 +30,21 @@ std::string_view firstLineEnd(std::string_view text);
 /// The editor's text as the rest of the program reads it: the lines joined with CR LF, that is
 /// every line end the editor shows (CR LF, a lone CR, a lone LF) written as CR LF.
 std::string joinLinesCrLf(std::string_view text);
+
+/// Where places of the joined text (joinLinesCrLf of the editor's text) lie in the editor's
+/// text. The editor's text is handed over with each question (it must be the same text each
+/// time); questions in increasing order go on from the last answer, so that finding many places
+/// costs one pass. A place inside a line end that the joining wrote longer gives the line end.
+class JoinedPlaces {
+public:
+    std::size_t editorOffset(std::string_view editorText, std::size_t joined);
+
+private:
+    std::size_t editor_ = 0; // a place of the editor's text at a line start or the start
+    std::size_t joined_ = 0; // the same place in the joined text
+    std::size_t size_ = 0; // the size of the text asked about
+    std::size_t cr_ = 0, lf_ = 0; // the next CR and LF from editor_ on, once searched_
+    bool searched_ = false;
+};
 
 } // namespace views

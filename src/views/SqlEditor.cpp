@@ -6,6 +6,7 @@
 #include "views/LineEnds.h"
 #include "views/SqlFile.h"
 #include "views/SqlHighlighter.h"
+#include "views/StatementMarks.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>
@@ -111,9 +112,12 @@ SqlEditor::SqlEditor(QWidget* parent)
     (void)accessibleInstalled;
 
     configure();
+    marks_ = new StatementMarks(*this);
     connect(this, &QsciScintillaBase::SCN_MODIFIED, this, &SqlEditor::onModified);
     // A change tried while the rest of a file is still coming in completes the load first.
     connect(this, &QsciScintillaBase::SCN_MODIFYATTEMPTRO, this, &SqlEditor::finishLoading);
+    // Ctrl++ and Ctrl+- zoom: the same columns take another width.
+    connect(this, &QsciScintillaBase::SCN_ZOOM, this, [this] { scrollWidth_.fontChanged(); });
     loadTimer_.setSingleShot(true);
     loadTimer_.setInterval(0);
     connect(&loadTimer_, &QTimer::timeout, this, [this] {
@@ -362,6 +366,8 @@ void SqlEditor::onModified(int position, int type, const char*, int length)
     if (type & Sci::SC_MOD_BEFOREINSERT)
         highlighter_->applyFullFaces();
     highlighter_->textAboutToChange(position);
+    marks_->textAboutToChange(position);
+    faults_.textAboutToChange();
     scrollWidth_.beforeChange(position, length, (type & Sci::SC_MOD_BEFOREINSERT) != 0);
     scheduleFlush();
     if (!recording_)
@@ -493,6 +499,7 @@ void SqlEditor::setScriptRules(const ScriptRules& rules)
 {
     rules_ = rules;
     highlighter_->setDollarQuotes(rules.dollarQuotes());
+    marks_->setRules(rules);
 }
 
 // ---- font, commands, menu

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "views/FaultMarks.h"
 #include "views/ScriptRules.h"
 #include "views/ScrollWidth.h"
 #include "views/UndoHistory.h"
@@ -20,6 +21,7 @@ class Dialogs;
 namespace views {
 
 class SqlHighlighter;
+class StatementMarks;
 
 /// The SQL editor of the main window (PlusMemo1): a QScintilla control configured as the pane
 /// needs it, with the SQL highlighter, an undo history of our own bounded by bytes, and the
@@ -82,6 +84,10 @@ public:
     /// The current kind's script rules: what the editor shows follows how a run cuts the text.
     void setScriptRules(const ScriptRules& rules);
     const ScriptRules& scriptRules() const { return rules_; }
+    /// The margin's marks of the statements a script run will send.
+    const StatementMarks& statementMarks() const { return *marks_; }
+    /// Where the last script run failed, while the text is unchanged.
+    FaultMarks& faultMarks() { return faults_; }
 
     // QsciScintilla's whole-text calls go through ours, so the history rules hold for them too.
     void setText(const QString& text) override;
@@ -138,6 +144,7 @@ private:
     void scheduleFullFaces();
 
     SqlHighlighter* highlighter_ = nullptr;
+    StatementMarks* marks_ = nullptr;
     UndoHistory history_;
     UndoStep pending_;
     long pendingInsertPos_ = -1;
@@ -152,6 +159,7 @@ private:
     QString lastFile_;
     ScriptRules rules_;
     ScrollWidth scrollWidth_ { *this };
+    FaultMarks faults_ { *this };
 };
 
 } // namespace views

@@ -13,6 +13,7 @@
 #include "support/TestConnection.h"
 #include "views/DBGrid.h"
 #include "views/RecordNavigator.h"
+#include "views/SqlEditor.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -342,6 +343,58 @@ TEST_F(RunTest, ADollarQuotedFunctionBodyIsNotCutAtItsSemicolons)
     EXPECT_EQ(dialogs.texts("errorReport"), QStringList { "Unclosed string." });
     EXPECT_EQ(committedRows(), (std::vector<std::string> { "1", "2" })) << "nothing of the script ran";
     execute("DROP FUNCTION " + function + "()");
+}
+
+// After a script run the editor shows where it failed: each failed statement underlined, the
+// caret at the first; an unclosed string or comment gets the caret where it begins. The editor
+// keeps its LF line ends while the run's text has CR LF.
+TEST_F(RunTest, TheEditorShowsWhereAScriptFailed)
+{
+    startConnected();
+    useScripts(true);
+    GlobalSettings().Config.ContAfterErr = true;
+    views::SqlEditor& editor = *window->PlusMemo1;
+    const auto caret = [&] { return editor.SendScintilla(QsciScintillaBase::SCI_GETCURRENTPOS); };
+    const std::string text
+        = sql("INSERT INTO $T VALUES (1);\n\n-- the next one fails\nINSERT INTO nosuch VALUES (2);\n"
+              "INSERT INTO $T VALUES (3);\n  SELECT n FROM\n    nosuch_either;\n");
+    const auto range = [&](const std::string& from, const std::string& to) {
+        const auto at = static_cast<long>(text.find(from));
+        return std::pair(at, static_cast<long>(text.find(to, static_cast<std::size_t>(at)) + to.size()));
+    };
+    window->SetEditorText(text);
+    window->sb_execute->click();
+    EXPECT_EQ(dialogs.count("scriptError"), 2);
+    EXPECT_EQ(editor.faultMarks().ranges(),
+        (std::vector<std::pair<long, long>> {
+            range("INSERT INTO nosuch", "(2)"), range("SELECT n", "nosuch_either") }));
+    EXPECT_EQ(caret(), range("INSERT INTO nosuch", "(2)").first);
+    EXPECT_EQ(committedRows(), (std::vector<std::string> { "1", "3" }));
+
+    window->sb_execute->click();
+    EXPECT_EQ(editor.faultMarks().ranges().size(), 4u) << "run again, the rows that are there fail as well";
+    EXPECT_EQ(caret(), 0);
+    editor.setFocus();
+    QTest::keyClicks(&editor, " ");
+    EXPECT_TRUE(editor.faultMarks().ranges().empty()) << "the text changed";
+
+    const struct {
+        std::string text;
+        std::string message;
+        std::string where;
+    } unclosed[] = {
+        { "SELECT 1;\nSELECT 'never closed\n;", "Unclosed string.", "'never" },
+        { "SELECT 1;\r\n/* open\r\nSELECT 2;", "Unclosed comments.", "/* open" },
+        { "SELECT 1;\nDO $body$ BEGIN NULL; END $bod$;\n", "Unclosed string.", "$body$" },
+    };
+    for (const auto& c : unclosed) {
+        dialogs.clearCalls();
+        window->SetEditorText(c.text);
+        window->sb_execute->click();
+        EXPECT_EQ(dialogs.texts("errorReport"), QStringList { QString::fromStdString(c.message) });
+        EXPECT_EQ(caret(), static_cast<long>(c.text.find(c.where))) << c.text;
+        EXPECT_TRUE(editor.faultMarks().ranges().empty());
+    }
 }
 
 } // namespace

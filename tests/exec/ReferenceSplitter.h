@@ -6,7 +6,9 @@
 // in the fuzzer. Not for use on large texts.
 
 #include <cstddef>
+#include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "exec/TScriptPars.h"
@@ -113,15 +115,15 @@ private:
         const auto word = [](char c) { return letter(c) || digit(c) || c == '$'; };
         if (word(at(pos_ - 1)))
             return false;
-        // Right after "SET TERM" and one byte, "$" is the new terminator.
-        if (pos_ < 10)
+        // Right after "SET TERM" and one byte of the statement, "$" is the new terminator.
+        if (pos_ < start_ + 9)
             return true;
         std::string keyword = text_.substr(pos_ - 10, 8);
         for (char& c : keyword) {
             if (c >= 'a' && c <= 'z')
                 c = static_cast<char>(c - 'a' + 'A');
         }
-        return keyword != "SET TERM" || (pos_ > 10 && word(at(pos_ - 10)));
+        return keyword != "SET TERM" || (pos_ > start_ + 9 && word(at(pos_ - 10)));
     }
 
     // The delimiter "$tag$" or "$$" that begins at the current "$", or "".
@@ -275,6 +277,78 @@ inline Outcome outcomeOfTScriptPars(
     outcome.terminator = pars.Terminator;
     outcome.scriptText = pars.ScriptText();
     return outcome;
+}
+
+/// Where each statement of a parse lies in the script, and how the parse ended.
+struct Places {
+    std::vector<std::pair<std::size_t, std::size_t>> spans; // offset, length
+    std::string error;
+    std::size_t errorAt = exec::ParseError::npos;
+    bool operator==(const Places&) const = default;
+};
+
+inline void PrintTo(const Places& p, std::ostream* os)
+{
+    for (const auto& [offset, length] : p.spans)
+        *os << "(" << offset << "," << length << ")";
+    *os << " " << p.error << " at " << p.errorAt;
+}
+
+/// Parses and says where the statements lie, origin being where the parsed text begins in the
+/// script.
+inline Places placesOf(exec::TScriptPars& pars, std::size_t origin)
+{
+    Places places;
+    try {
+        pars.Parse();
+    } catch (const exec::ParseError& e) {
+        places.error = e.what();
+        places.errorAt = e.position() == exec::ParseError::npos ? e.position() : origin + e.position();
+    }
+    for (std::size_t i = 0; i < pars.Count(); ++i)
+        places.spans.emplace_back(origin + pars.StatementSpan(i).offset, pars.StatementSpan(i).length);
+    return places;
+}
+
+inline exec::TScriptPars splitterFor(
+    const std::string& text, const std::string& terminator, bool spacesRequired, bool removeComments)
+{
+    exec::TScriptPars pars;
+    pars.Terminator = terminator;
+    pars.SpacesRequired = spacesRequired;
+    pars.RemoveComments = removeComments;
+    pars.SetScriptText(text);
+    return pars;
+}
+
+/// The places of the script parsed whole.
+inline Places wholePlaces(
+    const std::string& script, const std::string& terminator, bool spacesRequired, bool removeComments)
+{
+    exec::TScriptPars pars = splitterFor(script, terminator, spacesRequired, removeComments);
+    return placesOf(pars, 0);
+}
+
+/// The places of the script cut in two: its first `cut` bytes parsed as the beginning of a
+/// longer text, then the rest from where that parse left off, with the terminator it left.
+/// resumedPastCut is set when that parse said to go on past its own end.
+inline Places partsPlaces(const std::string& script, const std::string& terminator, bool spacesRequired,
+    bool removeComments, std::size_t cut, bool& resumedPastCut)
+{
+    exec::TScriptPars first = splitterFor(script.substr(0, cut), terminator, spacesRequired, removeComments);
+    first.TextGoesOn = true;
+    Places places = placesOf(first, 0);
+    resumedPastCut = first.ResumeAt() > cut;
+    if (!places.error.empty() || resumedPastCut)
+        return places;
+    const std::size_t resume = first.ResumeAt();
+    exec::TScriptPars rest
+        = splitterFor(script.substr(resume), first.Terminator, spacesRequired, removeComments);
+    const Places more = placesOf(rest, resume);
+    places.spans.insert(places.spans.end(), more.spans.begin(), more.spans.end());
+    places.error = more.error;
+    places.errorAt = more.errorAt;
+    return places;
 }
 
 } // namespace reference

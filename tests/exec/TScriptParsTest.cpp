@@ -387,8 +387,51 @@ TEST(TScriptPars, StatementsAreCopies)
     EXPECT_THROW(pars.GetStatement(2), std::out_of_range);
 }
 
+TEST(TScriptPars, APartOfALongerTextKeepsOnlyWhatItDecides)
+{
+    const struct {
+        const char* name;
+        std::string text;
+        bool spaces;
+        std::vector<std::string> statements;
+        std::size_t resumeAt;
+    } cases[] = {
+        { "the last piece is left", "select 1;select 2", false, { "select 1" }, 9 },
+        { "a terminator at the very end waits for the byte after it", "a;b;", false, { "a" }, 2 },
+        { "with spaces required the blank after it is stepped over", "a ; b ;", true, { "a" }, 4 },
+        { "a string that runs past the end", "a;'b;c", false, { "a" }, 2 },
+        { "a comment that runs past the end", "a;/* b;", false, { "a" }, 2 },
+        { "a dollar quote that runs past the end", "a;$$ b; c", false, { "a" }, 2 },
+        { "nothing decided", "select 1", false, {}, 0 },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        exec::TScriptPars pars = reference::splitterFor(c.text, ";", c.spaces, false);
+        pars.TextGoesOn = true;
+        EXPECT_NO_THROW(pars.Parse());
+        std::vector<std::string> got;
+        for (std::size_t i = 0; i < pars.Count(); ++i)
+            got.push_back(pars.GetStatement(i));
+        EXPECT_EQ(got, c.statements);
+        EXPECT_EQ(pars.ResumeAt(), c.resumeAt);
+    }
+    // A part that ends in what may be a dollar quote's tag leaves it to the rest, also where the
+    // tag holds the terminator.
+    exec::TScriptPars tag = reference::splitterFor("aT$xTyT", "T", false, false);
+    tag.TextGoesOn = true;
+    EXPECT_NO_THROW(tag.Parse());
+    EXPECT_EQ(tag.Count(), 1u);
+    EXPECT_EQ(tag.ResumeAt(), 2u);
+
+    // A string broken by a line end is a fault whatever follows.
+    exec::TScriptPars broken = reference::splitterFor("a;'b\r\nc;", ";", false, false);
+    broken.TextGoesOn = true;
+    EXPECT_THROW(broken.Parse(), exec::ParseError);
+}
+
 // Scripts built from the pieces that matter to the rules, in random order, each cut by the
-// splitter and by the plain step-by-step one; everything must agree, errors included.
+// splitter and by the plain step-by-step one; everything must agree, errors included. Cut in
+// two parts anywhere, the statements lie where the whole text's parse has them.
 TEST(TScriptPars, AgreesWithStepByStepSplitterOnRandomScripts)
 {
     static const std::vector<std::string> pieces = {
@@ -449,6 +492,13 @@ TEST(TScriptPars, AgreesWithStepByStepSplitterOnRandomScripts)
         ASSERT_EQ(got.statements, expected.statements);
         ASSERT_EQ(got.terminator, expected.terminator);
         ASSERT_EQ(got.scriptText, expected.scriptText);
+
+        const std::size_t cut = script.empty() ? 0 : random() % (script.size() + 1);
+        bool pastCut = false;
+        ASSERT_EQ(reference::partsPlaces(script, terminator, spaces, remove, cut, pastCut),
+            reference::wholePlaces(script, terminator, spaces, remove))
+            << "cut at " << cut;
+        ASSERT_FALSE(pastCut);
     }
 }
 

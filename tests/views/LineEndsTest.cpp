@@ -88,5 +88,29 @@ INSTANTIATE_TEST_SUITE_P(Forms, JoinLines,
         JoinCase { "other_bytes_pass", "\xe9\x01\t'\x80", "\xe9\x01\t'\x80" }),
     [](const ::testing::TestParamInfo<JoinCase>& info) { return std::string(info.param.name); });
 
+// Every place of the joined text that is no byte of a line end the joining added comes back as
+// the place of the same byte in the editor's text, asked in order or out of it.
+TEST(JoinedPlaces, FindTheEditorPlaceOfEachByteOfTheJoinedText)
+{
+    for (const std::string text : { "a\nb\r\ncd\re", "\n\n\r\r\n", "no line end", "", "x\r\n\ny\n" }) {
+        const std::string joined = joinLinesCrLf(text);
+        JoinedPlaces places;
+        for (std::size_t at = 0, e = 0; at < joined.size();) {
+            EXPECT_EQ(places.editorOffset(text, at), e) << "joined " << at << " of [" << joined << "]";
+            if (text.compare(e, 2, "\r\n") == 0) {
+                EXPECT_EQ(places.editorOffset(text, at + 1), e + 1);
+                at += 2, e += 2;
+            } else if (text[e] == '\r' || text[e] == '\n') {
+                EXPECT_EQ(places.editorOffset(text, at + 1), e) << "a lone line end, written as two bytes";
+                at += 2, e += 1;
+            } else {
+                at += 1, e += 1;
+            }
+        }
+        EXPECT_EQ(places.editorOffset(text, joined.size()), text.size());
+        EXPECT_EQ(places.editorOffset(text, 0), 0u) << "asked again from the start";
+    }
+}
+
 } // namespace
 } // namespace views

@@ -786,6 +786,12 @@ TEST_F(SqlEditorTest, TheHorizontalScrollBarShowsOnlyWhileALineDoesNotFit)
     font.setPointSize(30);
     editor.setEditorFont(font);
     EXPECT_TRUE(shows()) << "the same line in a larger font";
+    font.setPointSize(10);
+    editor.setEditorFont(font);
+    EXPECT_FALSE(shows());
+    for (int i = 0; i < 6; ++i)
+        key(Qt::Key_Plus, Qt::ControlModifier);
+    EXPECT_TRUE(shows()) << "zoomed in";
 }
 
 TEST_F(SqlEditorTest, InsertSwitchesToOverwriteWithAWideCaret)

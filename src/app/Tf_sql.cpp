@@ -101,6 +101,7 @@ void Tf_sql::FormCreate()
     m_contafterr->setChecked(config.ContAfterErr);
     m_sql2log->setChecked(config.Sql2Log);
     m_AutoCommit->setChecked(config.AutoCommit);
+    m_pipeline->setChecked(config.Pipeline);
     help::LoadHtmlHelp(); // 11: without a help control help stays absent, silently
     // 12. Every help request of the application goes to HelpHook, F1 in an open menu as well.
     help::SetApplicationHelpHandler(&help::HelpHook);
@@ -213,6 +214,11 @@ void Tf_sql::m_sql2logClick()
 void Tf_sql::m_AutoCommitClick()
 {
     GlobalSettings().Config.AutoCommit = m_AutoCommit->isChecked();
+}
+
+void Tf_sql::m_pipelineClick()
+{
+    GlobalSettings().Config.Pipeline = m_pipeline->isChecked();
 }
 
 void Tf_sql::m_configClick()

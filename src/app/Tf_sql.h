@@ -163,6 +163,7 @@ public:
     void m_contafterrClick();
     void m_sql2logClick();
     void m_AutoCommitClick();
+    void m_pipelineClick();
     // The history actions of ActionList1: the update handlers run whenever the application
     // goes idle.
     void a_PrevUpdate();
@@ -267,6 +268,7 @@ public:
     QAction* m_contafterr;
     QAction* m_sql2log;
     QAction* m_AutoCommit;
+    QAction* m_pipeline;
     QAction* N3;
     QAction* m_config;
     QMenu* About1;

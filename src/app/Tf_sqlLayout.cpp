@@ -272,7 +272,8 @@ void Tf_sql::buildMenu()
     m_contafterr = menuItem(Options1, "m_contafterr", "Continue after error");
     m_sql2log = menuItem(Options1, "m_sql2log", "Report SQL into results");
     m_AutoCommit = menuItem(Options1, "m_AutoCommit", "Autocommit");
-    for (QAction* option : { m_contafterr, m_sql2log, m_AutoCommit })
+    m_pipeline = menuItem(Options1, "m_pipeline", "Pipeline scripts");
+    for (QAction* option : { m_contafterr, m_sql2log, m_AutoCommit, m_pipeline })
         option->setCheckable(true);
     N3 = separator(Options1, "N3");
     m_config = menuItem(Options1, "m_config", "Config");
@@ -310,6 +311,7 @@ void Tf_sql::connectHandlers()
     connect(m_contafterr, &QAction::triggered, this, &Tf_sql::m_contafterrClick);
     connect(m_sql2log, &QAction::triggered, this, &Tf_sql::m_sql2logClick);
     connect(m_AutoCommit, &QAction::triggered, this, &Tf_sql::m_AutoCommitClick);
+    connect(m_pipeline, &QAction::triggered, this, &Tf_sql::m_pipelineClick);
     connect(m_config, &QAction::triggered, this, &Tf_sql::m_configClick);
     connect(Help1, &QAction::triggered, this, &Tf_sql::Help1Click);
     connect(About2, &QAction::triggered, this, &Tf_sql::About2Click);

@@ -19,7 +19,9 @@ constexpr std::string_view kConfigGroup = "config";
 constexpr std::string_view kContAfterErr = "contafterr";
 constexpr std::string_view kSql2Log = "sql2log";
 constexpr std::string_view kAutoCommit = "autocommit";
+constexpr std::string_view kPipeline = "pipeline";
 constexpr bool kContAfterErrDefault = true;
+constexpr bool kPipelineDefault = true;
 
 std::string readText(const KeyValueStore& store, std::string_view group, std::string_view name)
 {
@@ -73,6 +75,7 @@ void TGlobal::Load()
     Config.ContAfterErr = readFlag(store_, kConfigGroup, kContAfterErr, kContAfterErrDefault);
     Config.Sql2Log = readFlag(store_, kConfigGroup, kSql2Log, false);
     Config.AutoCommit = readFlag(store_, kConfigGroup, kAutoCommit, false);
+    Config.Pipeline = readFlag(store_, kConfigGroup, kPipeline, kPipelineDefault);
 }
 
 void TGlobal::LoadScriptSettings()
@@ -96,6 +99,7 @@ void TGlobal::Save()
     writeFlag(store_, kConfigGroup, kContAfterErr, Config.ContAfterErr);
     writeFlag(store_, kConfigGroup, kSql2Log, Config.Sql2Log);
     writeFlag(store_, kConfigGroup, kAutoCommit, Config.AutoCommit);
+    writeFlag(store_, kConfigGroup, kPipeline, Config.Pipeline);
     try {
         store_.flush();
     } catch (const Error& error) {

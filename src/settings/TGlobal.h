@@ -17,12 +17,15 @@ struct TConfigServer {
     bool RemoveComments = false; ///< comments are blanked out while the text is cut
 };
 
-/// The per-kind script settings and the three option flags.
+/// The per-kind script settings and the option flags.
 struct TConfig {
     std::array<TConfigServer, kConnectionKindCount> Servers; ///< indexed by ConnectionKind
     bool ContAfterErr = false; ///< a script run goes on after a failed statement
     bool Sql2Log = false; ///< each statement is written into the results log before it runs
     bool AutoCommit = false; ///< each statement runs in a transaction of its own
+    /// A PostgreSQL script sends statements ahead of the answers to the ones before it (on when
+    /// the stored value is absent).
+    bool Pipeline = false;
 };
 
 /// The root of the settings: plain public fields, read and changed directly, without
@@ -44,7 +47,7 @@ public:
     /// Reads only the script settings of the ten kinds (Terminator, UseTerminator,
     /// SpacesRequired, RemoveComments); the flags and the server texts keep their values.
     void LoadScriptSettings();
-    /// Writes all 53 values, changed or not, and flushes the store; throws settings::Error
+    /// Writes all 54 values, changed or not, and flushes the store; throws settings::Error
     /// "The settings could not be saved. <why>" when the store cannot be written.
     void Save();
 

@@ -44,8 +44,8 @@ const char* const kOnlyConnectedItems[]
 const char* const kOnlyDisconnectedControls[]
     = { "cb_datasources", "cb_typ", "e_database", "sb_config", "sb_connect" };
 const char* const kAlwaysItems[]
-    = { "Clearinput1", "Clearresult1", "m_contafterr", "m_sql2log", "m_AutoCommit", "m_config", "Help1",
-          "About2", "m_save", "m_saveas", "m_find", "m_findnext", "m_findprev", "m_replace" };
+    = { "Clearinput1", "Clearresult1", "m_contafterr", "m_sql2log", "m_AutoCommit", "m_pipeline", "m_config",
+          "Help1", "About2", "m_save", "m_saveas", "m_find", "m_findnext", "m_findprev", "m_replace" };
 
 void expectState(Tf_sql& window, bool connected)
 {
@@ -113,15 +113,18 @@ TEST_F(MainWindowTest, OptionChecksFollowTheSettings)
     EXPECT_TRUE(window->m_contafterr->isChecked()) << "first start: on by default";
     EXPECT_FALSE(window->m_sql2log->isChecked());
     EXPECT_FALSE(window->m_AutoCommit->isChecked());
+    EXPECT_TRUE(window->m_pipeline->isChecked()) << "first start: on by default";
     finish();
 
     file.put("config/contafterr", "0");
     file.put("config/sql2log", "1");
     file.put("config/autocommit", "-1");
+    file.put("config/pipeline", "0");
     start();
     EXPECT_FALSE(window->m_contafterr->isChecked());
     EXPECT_TRUE(window->m_sql2log->isChecked());
     EXPECT_TRUE(window->m_AutoCommit->isChecked());
+    EXPECT_FALSE(window->m_pipeline->isChecked());
 }
 
 struct HintCase {
@@ -202,6 +205,7 @@ TEST_F(MainWindowTest, MenuHoldsItsItemsInOrder)
         { "Options1", "m_contafterr", "Continue after error", {}, true, true },
         { "Options1", "m_sql2log", "Report SQL into results", {}, true, true },
         { "Options1", "m_AutoCommit", "Autocommit", {}, true, true },
+        { "Options1", "m_pipeline", "Pipeline scripts", {}, true, true },
         { "Options1", "N3", "", {}, true, false },
         { "Options1", "m_config", "Config", {}, true, false },
         { "About1", "Help1", "Help", QKeySequence(Qt::Key_F1), true, false },
@@ -408,10 +412,13 @@ TEST_F(MainWindowTest, OptionItemsFlipTheirFlagsAndAreSavedAtExit)
     window->m_contafterr->trigger();
     window->m_sql2log->trigger();
     window->m_AutoCommit->trigger();
+    window->m_pipeline->trigger();
     EXPECT_FALSE(window->m_contafterr->isChecked());
     EXPECT_FALSE(GlobalSettings().Config.ContAfterErr);
     EXPECT_TRUE(GlobalSettings().Config.Sql2Log);
     EXPECT_TRUE(GlobalSettings().Config.AutoCommit);
+    EXPECT_FALSE(window->m_pipeline->isChecked());
+    EXPECT_FALSE(GlobalSettings().Config.Pipeline);
     EXPECT_EQ(file.stored("config/sql2log"), "<absent>") << "a click writes nothing";
 
     window->m_AutoCommit->trigger();
@@ -420,6 +427,7 @@ TEST_F(MainWindowTest, OptionItemsFlipTheirFlagsAndAreSavedAtExit)
     EXPECT_EQ(file.stored("config/contafterr"), "0");
     EXPECT_EQ(file.stored("config/sql2log"), "1");
     EXPECT_EQ(file.stored("config/autocommit"), "0");
+    EXPECT_EQ(file.stored("config/pipeline"), "0");
 }
 
 TEST_F(MainWindowTest, ClosingWhileDisconnectedAsksNothing)

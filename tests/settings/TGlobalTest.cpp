@@ -53,6 +53,7 @@ TEST(SettingsStore, FirstStartLoadsTheDefaultsAndExitWritesEveryValue)
         EXPECT_TRUE(global.Config.ContAfterErr);
         EXPECT_FALSE(global.Config.Sql2Log);
         EXPECT_FALSE(global.Config.AutoCommit);
+        EXPECT_TRUE(global.Config.Pipeline);
         module.finish();
     }
 
@@ -77,9 +78,10 @@ TEST(SettingsStore, FirstStartLoadsTheDefaultsAndExitWritesEveryValue)
     EXPECT_EQ(file.stored("config/contafterr"), "1");
     EXPECT_EQ(file.stored("config/sql2log"), "0");
     EXPECT_EQ(file.stored("config/autocommit"), "0");
+    EXPECT_EQ(file.stored("config/pipeline"), "1");
 }
 
-// Every one of the 53 values set to something of its own, saved, and loaded into a new tree.
+// Every one of the 54 values set to something of its own, saved, and loaded into a new tree.
 TEST(SettingsStore, AllValuesRoundTrip)
 {
     SettingsFile file;
@@ -96,6 +98,7 @@ TEST(SettingsStore, AllValuesRoundTrip)
     saved.Config.ContAfterErr = false;
     saved.Config.Sql2Log = true;
     saved.Config.AutoCommit = true;
+    saved.Config.Pipeline = false;
     saved.Save();
 
     auto otherStore = file.store();
@@ -113,6 +116,8 @@ TEST(SettingsStore, AllValuesRoundTrip)
     EXPECT_FALSE(loaded.Config.ContAfterErr);
     EXPECT_TRUE(loaded.Config.Sql2Log);
     EXPECT_TRUE(loaded.Config.AutoCommit);
+    EXPECT_FALSE(loaded.Config.Pipeline);
+    EXPECT_EQ(file.stored("config/pipeline"), "0");
     EXPECT_EQ(file.stored("MS SQL/connectionstring"), "server 2");
     EXPECT_EQ(file.stored("MS SQL/Terminator"), "term2");
 }
@@ -159,7 +164,7 @@ struct FlagCase {
     const char* name;
     const char* stored;
     bool useTerminator; // default off
-    bool contAfterErr; // default on
+    bool contAfterErr; // default on, as "pipeline"
 };
 
 void PrintTo(const FlagCase& c, std::ostream* os)
@@ -174,11 +179,13 @@ TEST_P(StoredFlags, LoadAsWholeNumbers)
     SettingsFile file;
     file.put("Oracle/UseTerminator", QString::fromUtf8(GetParam().stored));
     file.put("config/contafterr", QString::fromUtf8(GetParam().stored));
+    file.put("config/pipeline", QString::fromUtf8(GetParam().stored));
     auto store = file.store();
     settings::TGlobal global(*store);
     global.Load();
     EXPECT_EQ(global.Config.Servers[3].UseTerminator, GetParam().useTerminator);
     EXPECT_EQ(global.Config.ContAfterErr, GetParam().contAfterErr);
+    EXPECT_EQ(global.Config.Pipeline, GetParam().contAfterErr);
 
     global.Save();
     EXPECT_EQ(file.stored("Oracle/UseTerminator"), GetParam().useTerminator ? "1" : "0");
@@ -335,7 +342,7 @@ TEST(SettingsStore, ReadsAndWritesInTheStoredOrder)
             { "Terminator", "UseTerminator", "spaces", "connectionstring", "removecomments" })
             writes.push_back("write " + kind + "/" + name);
     }
-    for (const char* name : { "contafterr", "sql2log", "autocommit" }) {
+    for (const char* name : { "contafterr", "sql2log", "autocommit", "pipeline" }) {
         reads.push_back(std::string("read config/") + name);
         writes.push_back(std::string("write config/") + name);
     }
@@ -345,7 +352,7 @@ TEST(SettingsStore, ReadsAndWritesInTheStoredOrder)
     settings::TGlobal global(store);
     global.Load();
     EXPECT_EQ(store.calls, reads);
-    EXPECT_EQ(reads.size(), 53u);
+    EXPECT_EQ(reads.size(), 54u);
 
     store.calls.clear();
     global.Save();

@@ -147,6 +147,27 @@ void Connection::rollback()
     }
 }
 
+AheadKind Connection::aheadKind(const std::string& sql) const
+{
+    return session_ ? session_->aheadKind(sql) : AheadKind::None;
+}
+
+bool Connection::sendAhead(AheadCall call, const std::string& sql)
+{
+    return session_ && session_->sendAhead(call, sql);
+}
+
+std::size_t Connection::aheadCount() const
+{
+    return session_ ? session_->aheadCount() : 0;
+}
+
+void Connection::dropAhead(std::size_t count)
+{
+    if (session_)
+        session_->dropAhead(count);
+}
+
 std::string Connection::serverVersionText() const
 {
     return session().serverVersionText();

@@ -70,6 +70,13 @@ public:
     void commit();
     void rollback();
 
+    /// Sending ahead on the open session (Session::aheadKind and the rest). A closed
+    /// connection sends nothing ahead.
+    AheadKind aheadKind(const std::string& sql) const;
+    bool sendAhead(AheadCall call, const std::string& sql);
+    std::size_t aheadCount() const;
+    void dropAhead(std::size_t count);
+
     /// The version text the server reports, possibly several lines.
     std::string serverVersionText() const;
     Version serverVersion() const;

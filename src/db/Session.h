@@ -48,6 +48,30 @@ public:
     /// Runs a text without a result.
     virtual void execute(const std::string& sql) = 0;
 
+    /// Sending ahead (libpq's pipeline mode). Each call sent ahead is answered, in the order
+    /// sent, when the run makes it: startTransaction(), execute() with the same text, commit(),
+    /// rollback(). A rollback() takes a commit sent ahead for a block that failed meanwhile,
+    /// since the server ends a failed block by rolling it back. Until the last answer is taken,
+    /// inTransaction() tells the state as of the answers taken so far. A session that cannot
+    /// send ahead answers None for every text.
+    virtual AheadKind aheadKind(const std::string& sql)
+    {
+        (void)sql;
+        return AheadKind::None;
+    }
+    /// Sends one call ahead (sql only for Execute: a text whose kind is not None); false when
+    /// the connection failed, and nothing was sent.
+    virtual bool sendAhead(AheadCall call, const std::string& sql)
+    {
+        (void)call;
+        (void)sql;
+        return false;
+    }
+    /// Calls sent ahead whose answers have not been taken.
+    virtual std::size_t aheadCount() const { return 0; }
+    /// Reads and drops the answers of the first `count` calls sent ahead (of all when fewer).
+    virtual void dropAhead(std::size_t count) { (void)count; }
+
     virtual std::string serverVersionText() = 0;
     virtual Version serverVersion() = 0;
     virtual Version clientVersion() = 0;

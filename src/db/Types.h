@@ -61,4 +61,14 @@ struct Credentials {
 using LoginPrompt = std::function<std::optional<Credentials>(const std::string& databaseName,
                                                              const std::string& lastUser)>;
 
+/// How a statement text may be sent ahead of the answers to the statements before it.
+enum class AheadKind {
+    None, ///< only alone, once everything sent before it has answered
+    Ordinary, ///< one command that neither opens nor ends a transaction block
+    Begins, ///< one command that opens a transaction block (BEGIN)
+};
+
+/// A call of a run that is sent ahead and answered when the run makes it.
+enum class AheadCall { StartTransaction, Execute, Commit, Rollback };
+
 } // namespace db

@@ -2,11 +2,16 @@
 #include "db/Backends.h"
 #include "db/ClientLibrary.h"
 #include "db/SessionSupport.h"
+#include "db/postgres/Libpq.h"
+#include "db/postgres/PostgresAhead.h"
+#include "db/postgres/PostgresPipeline.h"
 
 #include <libpq-fe.h>
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
+#include <stdexcept>
 #include <utility>
 #include <vector>
 
@@ -14,74 +19,9 @@ namespace db {
 
 namespace {
 
-const ClientLibraryInfo kLibpq { "PostgreSQL client library", "libpq.so.5", "libpq5" };
+using postgres::Libpq;
 
-// The entry points the backend uses, resolved once per session from the loaded library.
-struct Libpq {
-    explicit Libpq(const ClientLibrary& lib)
-        : connectdbParams(lib.function<decltype(&::PQconnectdbParams)>("PQconnectdbParams"))
-        , status(lib.function<decltype(&::PQstatus)>("PQstatus"))
-        , errorMessage(lib.function<decltype(&::PQerrorMessage)>("PQerrorMessage"))
-        , finish(lib.function<decltype(&::PQfinish)>("PQfinish"))
-        , sendQuery(lib.function<decltype(&::PQsendQuery)>("PQsendQuery"))
-        , setSingleRowMode(lib.function<decltype(&::PQsetSingleRowMode)>("PQsetSingleRowMode"))
-        , getResult(lib.function<decltype(&::PQgetResult)>("PQgetResult"))
-        , resultStatus(lib.function<decltype(&::PQresultStatus)>("PQresultStatus"))
-        , resultErrorMessage(lib.function<decltype(&::PQresultErrorMessage)>("PQresultErrorMessage"))
-        , clear(lib.function<decltype(&::PQclear)>("PQclear"))
-        , nfields(lib.function<decltype(&::PQnfields)>("PQnfields"))
-        , ntuples(lib.function<decltype(&::PQntuples)>("PQntuples"))
-        , fname(lib.function<decltype(&::PQfname)>("PQfname"))
-        , ftype(lib.function<decltype(&::PQftype)>("PQftype"))
-        , getvalue(lib.function<decltype(&::PQgetvalue)>("PQgetvalue"))
-        , getlength(lib.function<decltype(&::PQgetlength)>("PQgetlength"))
-        , getisnull(lib.function<decltype(&::PQgetisnull)>("PQgetisnull"))
-        , cmdStatus(lib.function<decltype(&::PQcmdStatus)>("PQcmdStatus"))
-        , transactionStatus(lib.function<decltype(&::PQtransactionStatus)>("PQtransactionStatus"))
-        , parameterStatus(lib.function<decltype(&::PQparameterStatus)>("PQparameterStatus"))
-        , serverVersion(lib.function<decltype(&::PQserverVersion)>("PQserverVersion"))
-        , libVersion(lib.function<decltype(&::PQlibVersion)>("PQlibVersion"))
-        , getCancel(lib.function<decltype(&::PQgetCancel)>("PQgetCancel"))
-        , cancel(lib.function<decltype(&::PQcancel)>("PQcancel"))
-        , freeCancel(lib.function<decltype(&::PQfreeCancel)>("PQfreeCancel"))
-        , putCopyEnd(lib.function<decltype(&::PQputCopyEnd)>("PQputCopyEnd"))
-        , getCopyData(lib.function<decltype(&::PQgetCopyData)>("PQgetCopyData"))
-        , unescapeBytea(lib.function<decltype(&::PQunescapeBytea)>("PQunescapeBytea"))
-        , freemem(lib.function<decltype(&::PQfreemem)>("PQfreemem"))
-        , setNoticeProcessor(lib.function<decltype(&::PQsetNoticeProcessor)>("PQsetNoticeProcessor"))
-    {
-    }
-    decltype(&::PQconnectdbParams) connectdbParams;
-    decltype(&::PQstatus) status;
-    decltype(&::PQerrorMessage) errorMessage;
-    decltype(&::PQfinish) finish;
-    decltype(&::PQsendQuery) sendQuery;
-    decltype(&::PQsetSingleRowMode) setSingleRowMode;
-    decltype(&::PQgetResult) getResult;
-    decltype(&::PQresultStatus) resultStatus;
-    decltype(&::PQresultErrorMessage) resultErrorMessage;
-    decltype(&::PQclear) clear;
-    decltype(&::PQnfields) nfields;
-    decltype(&::PQntuples) ntuples;
-    decltype(&::PQfname) fname;
-    decltype(&::PQftype) ftype;
-    decltype(&::PQgetvalue) getvalue;
-    decltype(&::PQgetlength) getlength;
-    decltype(&::PQgetisnull) getisnull;
-    decltype(&::PQcmdStatus) cmdStatus;
-    decltype(&::PQtransactionStatus) transactionStatus;
-    decltype(&::PQparameterStatus) parameterStatus;
-    decltype(&::PQserverVersion) serverVersion;
-    decltype(&::PQlibVersion) libVersion;
-    decltype(&::PQgetCancel) getCancel;
-    decltype(&::PQcancel) cancel;
-    decltype(&::PQfreeCancel) freeCancel;
-    decltype(&::PQputCopyEnd) putCopyEnd;
-    decltype(&::PQgetCopyData) getCopyData;
-    decltype(&::PQunescapeBytea) unescapeBytea;
-    decltype(&::PQfreemem) freemem;
-    decltype(&::PQsetNoticeProcessor) setNoticeProcessor;
-};
+const ClientLibraryInfo kLibpq { "PostgreSQL client library", "libpq.so.5", "libpq5" };
 
 // Type OIDs of the built-in types (pg_type.dat); everything else is Other or Text.
 FieldClass classOf(Oid type)
@@ -226,6 +166,7 @@ public:
     {
         if (!conn_)
             return;
+        pipeline_.abandon();
         finishCursor();
         pq_.finish(conn_);
         conn_ = nullptr;
@@ -245,27 +186,50 @@ public:
     {
         if (!conn_)
             return false;
+        if (pipeline_.pending())
+            return pipeline_.inTransaction();
         PGTransactionStatusType status = pq_.transactionStatus(conn_);
         if (status == PQTRANS_ACTIVE)
             status = statusBeforeCursor_;
         return status == PQTRANS_INTRANS || status == PQTRANS_INERROR;
     }
 
-    void startTransaction() override { run("BEGIN"); }
+    void startTransaction() override { runCall(AheadCall::StartTransaction, "BEGIN"); }
 
     void commit() override
     {
         // A failed transaction block answers COMMIT with ROLLBACK and no error; the work is
         // gone, and reporting success would hide that.
-        if (run("COMMIT") == "ROLLBACK")
+        if (runCall(AheadCall::Commit, "COMMIT") == "ROLLBACK")
             throw Error("The transaction had failed; it was rolled back instead of committed");
     }
 
-    void rollback() override { run("ROLLBACK"); }
+    void rollback() override { runCall(AheadCall::Rollback, "ROLLBACK"); }
 
     std::unique_ptr<Cursor> query(const std::string& sql) override;
 
-    void execute(const std::string& sql) override { run(sql); }
+    void execute(const std::string& sql) override { runCall(AheadCall::Execute, sql); }
+
+    AheadKind aheadKind(const std::string& sql) override
+    {
+        return pipeline_.available() ? postgres::aheadKindOf(sql) : AheadKind::None;
+    }
+
+    bool sendAhead(AheadCall call, const std::string& sql) override
+    {
+        if (!conn_ || !pipeline_.available())
+            return false;
+        const AheadKind kind = call == AheadCall::Execute ? aheadKind(sql) : AheadKind::Ordinary;
+        if (kind == AheadKind::None)
+            throw std::logic_error("A text was sent ahead that can only go alone");
+        if (!pipeline_.pending())
+            finishCursor(); // a result still open in the grid ends first, as before any statement
+        return pipeline_.send(call, sql, kind, pq_.transactionStatus(conn_));
+    }
+
+    std::size_t aheadCount() const override { return pipeline_.count(); }
+
+    void dropAhead(std::size_t count) override { pipeline_.drop(count); }
 
     std::string serverVersionText() override
     {
@@ -359,10 +323,21 @@ private:
         return error;
     }
 
+    // A call the run makes: the answer of the call sent ahead for it, else the call alone.
+    std::string runCall(AheadCall call, const std::string& sql)
+    {
+        if (pipeline_.pending())
+            if (std::optional<std::string> tag = pipeline_.take(call, sql))
+                return *tag;
+        return run(sql);
+    }
+
     void send(const std::string& sql)
     {
         if (!conn_)
             throw Error("Database is not connected");
+        // What was sent ahead and never asked for is read and dropped first.
+        pipeline_.drop(pipeline_.count());
         finishCursor();
         statusBeforeCursor_ = pq_.transactionStatus(conn_);
         if (!pq_.sendQuery(conn_, sql.c_str()))
@@ -401,6 +376,7 @@ private:
     Libpq pq_;
     PGconn* conn_;
     PGcancel* cancel_;
+    postgres::PostgresPipeline pipeline_ { pq_, conn_ };
     PostgresCursor* active_ = nullptr;
     PGTransactionStatusType statusBeforeCursor_ = PQTRANS_IDLE;
     std::string versionText_;

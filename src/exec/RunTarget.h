@@ -1,5 +1,10 @@
 #pragma once
 
+#include "db/Types.h"
+#include "exec/StatementTarget.h"
+
+#include <cstddef>
+
 namespace db {
 class Connection;
 class Dataset;
@@ -10,21 +15,27 @@ namespace exec {
 /// The connection and dataset of the current server kind, as a run drives them. The
 /// transaction calls throw db::Error. DatabaseTarget is the window's pair; a test may put a
 /// connection that fails on purpose in its place.
-class RunTarget {
+class RunTarget : public StatementTarget {
 public:
-    virtual ~RunTarget() = default;
-
     virtual db::Dataset& dataset() = 0;
-    /// The connection-string kind: its connection is asked to commit (a COMMIT in a script)
-    /// and to roll back (after a failed statement) without asking first whether a
-    /// transaction is open; the other kinds ask.
-    virtual bool asksWithoutChecking() const = 0;
-    virtual bool inTransaction() = 0;
     /// The server ended the session or the link to it broke (db::Connection::sessionLost).
     virtual bool sessionLost() = 0;
-    virtual void startTransaction() = 0;
-    virtual void commit() = 0;
-    virtual void rollback() = 0;
+
+    /// Sending statements ahead of the answers to the ones before them (db::Session has the
+    /// rules). The defaults send nothing ahead.
+    virtual db::AheadKind aheadKind(const std::string& sql)
+    {
+        (void)sql;
+        return db::AheadKind::None;
+    }
+    virtual bool sendAhead(db::AheadCall call, const std::string& sql)
+    {
+        (void)call;
+        (void)sql;
+        return false;
+    }
+    virtual std::size_t aheadCount() { return 0; }
+    virtual void dropAhead(std::size_t count) { (void)count; }
 };
 
 /// A connection and a dataset on it.
@@ -43,6 +54,12 @@ public:
     void startTransaction() override;
     void commit() override;
     void rollback() override;
+    void prepare(const std::string& text) override;
+    void execute() override;
+    db::AheadKind aheadKind(const std::string& sql) override;
+    bool sendAhead(db::AheadCall call, const std::string& sql) override;
+    std::size_t aheadCount() override;
+    void dropAhead(std::size_t count) override;
 
 private:
     db::Connection& connection_;

@@ -4,6 +4,7 @@
 #include "db/Dataset.h"
 #include "exec/RunHost.h"
 #include "exec/RunTarget.h"
+#include "exec/ScriptPipeline.h"
 #include "exec/TScriptPars.h"
 #include "exec/TSqlHistory.h"
 #include "exec/ToolStatement.h"
@@ -111,7 +112,9 @@ SqlRunner::Failure SqlRunner::runScript(
     // back undoes them, and the log says so.
     std::size_t undoable = 0;
     const std::size_t count = splitter_.Count();
+    ScriptPipeline pipeline(target, splitter_, config);
     for (std::size_t i = 0; i < count; ++i) {
+        pipeline.sendAhead(i);
         const std::string statement = splitter_.GetStatement(i);
         logText(statement, config);
         try {
@@ -155,11 +158,9 @@ SqlRunner::Failure SqlRunner::runScript(
     return std::nullopt;
 }
 
-void SqlRunner::runStatement(const std::string& statement, RunTarget& target, bool autoCommit)
+void SqlRunner::runStatement(const std::string& statement, StatementTarget& target, bool autoCommit)
 {
-    db::Dataset& dataset = target.dataset();
-    dataset.close();
-    dataset.setSql(statement);
+    target.prepare(statement);
     switch (toolStatement(statement)) {
     case ToolStatement::Commit:
         if (target.asksWithoutChecking() || target.inTransaction())
@@ -175,11 +176,11 @@ void SqlRunner::runStatement(const std::string& statement, RunTarget& target, bo
     }
 }
 
-void SqlRunner::execute(RunTarget& target, bool autoCommit)
+void SqlRunner::execute(StatementTarget& target, bool autoCommit)
 {
     if (autoCommit && !target.inTransaction())
         target.startTransaction();
-    target.dataset().execSql();
+    target.execute();
     if (autoCommit && target.inTransaction())
         target.commit();
 }
@@ -189,9 +190,7 @@ SqlRunner::Failure SqlRunner::runSingleCommand(
 {
     logText(text, config);
     try {
-        db::Dataset& dataset = target.dataset();
-        dataset.close();
-        dataset.setSql(text);
+        target.prepare(text);
         // No roll back here: a transaction that AutoCommit started stays open after a failure.
         execute(target, config.AutoCommit);
     } catch (const platform::Error& e) {

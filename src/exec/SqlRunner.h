@@ -17,6 +17,7 @@ namespace exec {
 
 class RunHost;
 class RunTarget;
+class StatementTarget;
 class TScriptPars;
 class TSqlHistory;
 
@@ -65,6 +66,11 @@ public:
     /// failed on a session that lives, so the caller keeps the connection open.
     bool endTransaction(bool commit, RunTarget& target);
 
+    /// A statement of a script: a tool statement, or executed with AutoCommit around it.
+    static void runStatement(const std::string& statement, StatementTarget& target, bool autoCommit);
+    /// Executes the prepared text, inside a transaction of its own with AutoCommit.
+    static void execute(StatementTarget& target, bool autoCommit);
+
     /// The log's separator line before each reported text.
     static constexpr const char* kSeparator = "-----------------";
     static constexpr const char* kOk = "Ok";
@@ -79,10 +85,6 @@ private:
     Failure runScript(
         const std::string& text, RunTarget& target, const settings::TConfig& config, bool removeComments);
     Failure runSingleCommand(const std::string& text, RunTarget& target, const settings::TConfig& config);
-    /// A statement of a script: a tool statement, or executed with AutoCommit around it.
-    void runStatement(const std::string& statement, RunTarget& target, bool autoCommit);
-    /// Executes the dataset's text, inside a transaction of its own with AutoCommit.
-    void execute(RunTarget& target, bool autoCommit);
     void logText(const std::string& text, const settings::TConfig& config);
     /// A transaction call under the wait cursor: "Ok" (with logOk) or the failure's message
     /// into the log, and the failure reported.

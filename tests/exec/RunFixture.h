@@ -10,6 +10,7 @@
 #include "exec/RunTarget.h"
 #include "support/TestConnection.h"
 
+#include <algorithm>
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
@@ -59,6 +60,8 @@ public:
     std::vector<std::string> reports;
     int waitDepth = 0;
     int lost = 0;
+    /// Runs while the script error box is open.
+    std::function<void(const std::string&)> onBox;
 
     void showPage(Page page) override { events.push_back(page == Page::Grid ? "page Grid" : "page Result"); }
     void beginWait() override
@@ -82,6 +85,8 @@ public:
         EXPECT_EQ(waitDepth, 1) << "the script error box opens during the run";
         boxes.push_back(message);
         events.push_back("box " + message);
+        if (onBox)
+            onBox(message);
     }
     void reportError(const std::string& message) override
     {
@@ -105,30 +110,63 @@ public:
 };
 
 /// The real pair, recording "start", "commit" and "rollback"; with failRollback set, a roll
-/// back fails with that message instead of reaching the server.
+/// back fails with that message instead of reaching the server. Its pipeline events are what
+/// is sent ahead ("send BEGIN", "send <statement>", ...) and the calls the run makes ("make
+/// BEGIN", "make <statement>", ...), in the order they happen.
 class RecordingTarget final : public exec::DatabaseTarget {
 public:
     using exec::DatabaseTarget::DatabaseTarget;
     std::vector<std::string> calls;
+    std::vector<std::string> pipeline;
     std::string failRollback;
 
     void startTransaction() override
     {
         calls.push_back("start");
+        pipeline.push_back("make BEGIN");
         DatabaseTarget::startTransaction();
     }
     void commit() override
     {
         calls.push_back("commit");
+        pipeline.push_back("make COMMIT");
         DatabaseTarget::commit();
     }
     void rollback() override
     {
         calls.push_back("rollback");
+        pipeline.push_back("make ROLLBACK");
         if (!failRollback.empty())
             throw db::Error(failRollback);
         DatabaseTarget::rollback();
     }
+    void prepare(const std::string& text) override
+    {
+        prepared_ = text;
+        DatabaseTarget::prepare(text);
+    }
+    void execute() override
+    {
+        pipeline.push_back("make " + prepared_);
+        DatabaseTarget::execute();
+    }
+    bool sendAhead(db::AheadCall call, const std::string& sql) override
+    {
+        const char* tool = call == db::AheadCall::StartTransaction ? "BEGIN"
+            : call == db::AheadCall::Commit                        ? "COMMIT"
+                                                                   : "ROLLBACK";
+        pipeline.push_back("send " + (call == db::AheadCall::Execute ? sql : std::string(tool)));
+        return DatabaseTarget::sendAhead(call, sql);
+    }
+    /// How many calls were sent ahead.
+    std::size_t sentAhead() const
+    {
+        return static_cast<std::size_t>(std::count_if(
+            pipeline.begin(), pipeline.end(), [](const std::string& e) { return e.rfind("send ", 0) == 0; }));
+    }
+
+private:
+    std::string prepared_;
 };
 
 /// A connection to an engine's test server, a dataset on it and the recording pair over
@@ -170,9 +208,20 @@ public:
         return {};
     }
 
-    std::unique_ptr<db::Connection> connect() const
+    std::unique_ptr<db::Connection> connect(const std::string& clientLibrary = {}) const
     {
-        return testsupport::connectTestServer(engine_.type, server_);
+        return testsupport::connectTestServer(engine_.type, server_, clientLibrary);
+    }
+
+    /// A new session for the pair (through the given client library, empty: the backend's
+    /// own), as after Disconnect and Connect.
+    void reconnect(const std::string& clientLibrary = {})
+    {
+        target.reset();
+        dataset.reset();
+        connection = connect(clientLibrary);
+        dataset = std::make_unique<db::Dataset>(*connection);
+        target = std::make_unique<RecordingTarget>(*connection, *dataset);
     }
 
     /// The numbers in the table, read on a connection of their own, so only what was

@@ -4,7 +4,8 @@
 
 namespace testsupport {
 
-std::unique_ptr<db::Connection> connectTestServer(db::ServerType type, const TestServer& server)
+std::unique_ptr<db::Connection> connectTestServer(
+    db::ServerType type, const TestServer& server, const std::string& clientLibrary)
 {
     // The ODBC data sources of the test servers live in a driver-manager configuration of
     // their own (scripts/test-servers.d/odbc); without it the connect fails and says why.
@@ -16,6 +17,7 @@ std::unique_ptr<db::Connection> connectTestServer(db::ServerType type, const Tes
     conn->setRemoteDatabase(server.remote);
     conn->setUserName(server.user);
     conn->setPassword(server.password);
+    conn->setClientLibrary(clientLibrary);
     conn->open();
     return conn;
 }

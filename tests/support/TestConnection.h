@@ -9,9 +9,11 @@
 
 namespace testsupport {
 
-/// A connection of the type to the test server, opened with the server's login; throws
-/// db::Error when it cannot be opened. ODBC connections use the test servers' own data sources.
-std::unique_ptr<db::Connection> connectTestServer(db::ServerType type, const TestServer& server);
+/// A connection of the type to the test server, opened with the server's login (through the
+/// given client library file, empty: the backend's own); throws db::Error when it cannot be
+/// opened. ODBC connections use the test servers' own data sources.
+std::unique_ptr<db::Connection> connectTestServer(
+    db::ServerType type, const TestServer& server, const std::string& clientLibrary = {});
 
 /// Runs a statement without a result on a connection of its own to the test server.
 void executeOnTestServer(db::ServerType type, const TestServer& server, const std::string& sql);

@@ -1,13 +1,16 @@
 // bench_script: a script of 100,000 single-row INSERT statements (about 5 MB) run through the
-// real main window (offscreen) with "Report SQL into results" off, beside the server's own
-// command-line client running the same file in the same run: psql -X -q -f, and the mariadb
-// client reading the file. With Autocommit off each statement commits on its own in the server;
-// with Autocommit on the tool wraps each one in a transaction, and the client gets a file in
-// which every statement stands between BEGIN and COMMIT. The best of three runs counts; the
-// table is made anew before each, and every run must leave all rows in it.
+// real main window (offscreen) with "Report SQL into results" off and "Continue after error" on,
+// beside the server's own command-line client running the same file in the same run: psql -X -q
+// -f, and the mariadb client reading the file. With Autocommit off each statement commits on its
+// own in the server; with Autocommit on the tool wraps each one in a transaction, and the client
+// gets a file in which every statement stands between BEGIN and COMMIT. On PostgreSQL the window
+// runs the script one statement at a time and pipelined, and then 20,000 INSERTs pipelined
+// through a relay that adds 0.5 ms each way, beside psql through the same relay. The best of
+// three runs counts; the table is made anew before each, and every run must leave all rows in it.
 #include "BenchReport.h"
 #include "BenchWindow.h"
 #include "ChildProcess.h"
+#include "DelayRelay.h"
 
 #include "db/Connection.h"
 #include "db/Dataset.h"
@@ -18,6 +21,7 @@
 #include <QTemporaryDir>
 #include <QToolButton>
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <string>
@@ -26,6 +30,8 @@
 namespace {
 
 constexpr int kStatements = 100000;
+constexpr int kRelayStatements = 20000;
+constexpr std::chrono::microseconds kRelayDelay { 500 };
 constexpr int kRuns = 3;
 // The table the script fills, and what the benchmark asks of it.
 const char* const kInsert = "INSERT INTO bench_rows VALUES (%d, 'item %d', %d.%02d);\n";
@@ -46,14 +52,22 @@ struct Engine {
     std::vector<std::string> clientEnv;
     bool clientReadsStdin;
     std::string host, port, database;
+    /// The server kind sends script statements ahead (the pipeline).
+    bool pipelines;
 };
 
-std::string script(bool wrapped)
+// QUARVEL_BENCH_ENGINE=postgresql measures one engine only.
+std::string onlyEngine()
+{
+    return bench::env("QUARVEL_BENCH_ENGINE");
+}
+
+std::string script(int statements, bool wrapped)
 {
     std::string text;
-    text.reserve(static_cast<std::size_t>(kStatements) * (wrapped ? 80 : 60));
+    text.reserve(static_cast<std::size_t>(statements) * (wrapped ? 80 : 60));
     char line[128];
-    for (int i = 1; i <= kStatements; ++i) {
+    for (int i = 1; i <= statements; ++i) {
         std::snprintf(line, sizeof line, kInsert, i, i, i % 10000, i % 100);
         if (wrapped)
             text += "BEGIN;\n";
@@ -101,8 +115,79 @@ struct Side {
     std::string failure;
 };
 
-void measure(bench::Report& report, const Engine& e, const std::string& plainFile,
-    const std::string& wrappedFile, const std::string& plainText)
+// The script files and texts of one size.
+struct Scripts {
+    int statements;
+    std::string plainText, plainFile, wrappedFile;
+};
+
+// One way the window runs the script: its options, the figure's name and its goal as a share
+// of the client's time.
+struct Variant {
+    const char* suffix; // after "<engine>-autocommit-<on|off>-quarvel"
+    bool pipeline;
+    double goal;
+};
+
+// The client and each variant of the window in turn, kRuns times; the best time of each counts,
+// and every run must leave all rows in the table (and, in the window, one log line a statement).
+void compare(bench::Report& report, const Engine& e, bench::BenchWindow& bench, db::Connection& aux,
+    const Scripts& scripts, const std::string& prefix, bool autoCommit, const std::vector<Variant>& variants,
+    const std::string& clientPort)
+{
+    Tf_sql& window = bench.window();
+    auto& config = settings::GlobalSettings().Config;
+    config.AutoCommit = autoCommit;
+    Engine client = e;
+    client.port = clientPort;
+    const std::string& clientFile = autoCommit ? scripts.wrappedFile : scripts.plainFile;
+    Side theirs;
+    std::vector<Side> ours(variants.size());
+    for (int run = 0; run < kRuns; ++run) {
+        freshTable(aux);
+        const bench::ChildRun c = bench::runChild(client.clientArgs(client, clientFile), client.clientEnv,
+            client.clientReadsStdin ? clientFile : std::string());
+        if (!c.ok || rowsIn(aux) != scripts.statements)
+            theirs.failure = e.clientName + " did not insert every row";
+        else
+            theirs.seconds = std::min(theirs.seconds, c.seconds);
+
+        for (std::size_t v = 0; v < variants.size(); ++v) {
+            config.Pipeline = variants[v].pipeline;
+            freshTable(aux);
+            window.Clearresult1->trigger();
+            bench.dialogs.errors.clear();
+            bench::Stopwatch clock;
+            window.sb_execute->click();
+            const double seconds = clock.seconds();
+            if (!bench.dialogs.errors.empty())
+                ours[v].failure = bench.dialogs.errors.front();
+            else if (rowsIn(aux) != scripts.statements
+                || window.ResultLines().size() != scripts.statements)
+                ours[v].failure = "not every row or log line is there";
+            else
+                ours[v].seconds = std::min(ours[v].seconds, seconds);
+        }
+    }
+    const std::string mode = prefix + (autoCommit ? "-autocommit-on" : "-autocommit-off");
+    if (!theirs.failure.empty()) {
+        std::printf("%s: not measured (%s)\n", mode.c_str(), theirs.failure.c_str());
+        return;
+    }
+    report.figure(mode + "-" + e.clientName, theirs.seconds, "s");
+    for (std::size_t v = 0; v < variants.size(); ++v) {
+        const std::string name = mode + "-quarvel" + variants[v].suffix;
+        if (!ours[v].failure.empty()) {
+            std::printf("%s: not measured (%s)\n", name.c_str(), ours[v].failure.c_str());
+            continue;
+        }
+        report.figure(name, ours[v].seconds, "s");
+        report.figure(name + "-statements-per-second", scripts.statements / ours[v].seconds, "1/s");
+        report.atMost(name + "-ratio-to-" + e.clientName, ours[v].seconds / theirs.seconds, "", variants[v].goal);
+    }
+}
+
+void measure(bench::Report& report, const Engine& e, const Scripts& loopback, const Scripts& relayed)
 {
     std::unique_ptr<db::Connection> aux;
     try {
@@ -117,52 +202,35 @@ void measure(bench::Report& report, const Engine& e, const std::string& plainFil
         return;
     }
     Tf_sql& window = bench.window();
-    window.SetEditorText(plainText);
+    window.SetEditorText(loopback.plainText);
     auto& config = settings::GlobalSettings().Config;
     settings::TConfigServer& server = config.Servers.at(static_cast<std::size_t>(e.kind));
     server.Terminator.assign(1, ';'); // assigning the literal trips a false -Wrestrict of GCC 12
     server.UseTerminator = true;
     config.Sql2Log = false;
-    config.ContAfterErr = false;
+    config.ContAfterErr = true;
 
     for (const bool autoCommit : { false, true }) {
-        config.AutoCommit = autoCommit;
-        const std::string& clientFile = autoCommit ? wrappedFile : plainFile;
-        Side ours, client;
-        for (int run = 0; run < kRuns; ++run) {
-            freshTable(*aux);
-            const bench::ChildRun c = bench::runChild(
-                e.clientArgs(e, clientFile), e.clientEnv, e.clientReadsStdin ? clientFile : std::string());
-            if (!c.ok || rowsIn(*aux) != kStatements)
-                client.failure = e.clientName + " did not insert every row";
-            else
-                client.seconds = std::min(client.seconds, c.seconds);
-
-            freshTable(*aux);
-            window.Clearresult1->trigger();
-            bench.dialogs.errors.clear();
-            bench::Stopwatch clock;
-            window.sb_execute->click();
-            const double seconds = clock.seconds();
-            if (!bench.dialogs.errors.empty())
-                ours.failure = bench.dialogs.errors.front();
-            else if (rowsIn(*aux) != kStatements || window.ResultLines().size() != kStatements)
-                ours.failure = "not every row or log line is there";
-            else
-                ours.seconds = std::min(ours.seconds, seconds);
-        }
-        std::string mode = e.name;
-        mode += autoCommit ? "-autocommit-on" : "-autocommit-off";
-        if (!ours.failure.empty() || !client.failure.empty()) {
-            std::printf("%s: not measured (%s)\n", mode.c_str(),
-                (!ours.failure.empty() ? ours.failure : client.failure).c_str());
-            continue;
-        }
-        report.figure(mode + "-quarvel", ours.seconds, "s");
-        report.figure(mode + "-" + e.clientName, client.seconds, "s");
-        report.figure(mode + "-quarvel-statements-per-second", kStatements / ours.seconds, "1/s");
-        report.atMost(mode + "-ratio-to-" + e.clientName, ours.seconds / client.seconds, "", 1.0);
+        std::vector<Variant> variants { { "", false, 1.0 } };
+        if (e.pipelines)
+            variants.push_back({ "-pipelined", true, autoCommit ? 0.45 : 0.75 });
+        compare(report, e, bench, *aux, loopback, e.name, autoCommit, variants, e.port);
     }
+    if (!e.pipelines)
+        return;
+
+    // The same through a relay that adds half a millisecond each way, for the window and the
+    // client alike.
+    window.sb_disconnect->click();
+    bench::DelayRelay relay(e.host, std::stoi(e.port), kRelayDelay);
+    const std::string remote = e.host + ":" + std::to_string(relay.port()) + ":" + e.database;
+    if (const std::string failure = bench.connect(e.kind, remote, e.user, e.password); !failure.empty()) {
+        std::printf("%s-relay: not measured (the window did not connect: %s)\n", e.name.c_str(), failure.c_str());
+        return;
+    }
+    window.SetEditorText(relayed.plainText);
+    compare(report, e, bench, *aux, relayed, e.name + "-relay-1ms", false, { { "-pipelined", true, 0.1 } },
+        std::to_string(relay.port()));
 }
 
 std::string writeFile(const QTemporaryDir& dir, const char* name, const std::string& text)
@@ -179,10 +247,16 @@ int main(int argc, char* argv[])
     bench::quietQtMessages();
     QApplication app(argc, argv);
     QTemporaryDir dir;
-    const std::string plain = script(false);
-    const std::string plainFile = writeFile(dir, "inserts.sql", plain);
-    const std::string wrappedFile = writeFile(dir, "inserts-wrapped.sql", script(true));
-    std::printf("script: %d statements, %.1f MB\n", kStatements, static_cast<double>(plain.size()) / 1e6);
+    auto scripts = [&](int statements, const char* name) {
+        Scripts s { statements, script(statements, false), {}, {} };
+        s.plainFile = writeFile(dir, (std::string(name) + ".sql").c_str(), s.plainText);
+        s.wrappedFile = writeFile(dir, (std::string(name) + "-wrapped.sql").c_str(), script(statements, true));
+        return s;
+    };
+    const Scripts loopback = scripts(kStatements, "inserts");
+    const Scripts relayed = scripts(kRelayStatements, "relayed-inserts");
+    std::printf("script: %d statements, %.1f MB; through the relay %d\n", kStatements,
+        static_cast<double>(loopback.plainText.size()) / 1e6, kRelayStatements);
 
     std::vector<Engine> engines;
     if (!bench::env("QUARVEL_PG_REMOTE").empty()) {
@@ -194,7 +268,7 @@ int main(int argc, char* argv[])
             },
             { bench::envEntry("PGPASSWORD", bench::env("QUARVEL_PG_PASSWORD")) }, false,
             bench::env("QUARVEL_PG_HOST"), bench::env("QUARVEL_PG_PORT"),
-            bench::env("QUARVEL_PG_DATABASE") });
+            bench::env("QUARVEL_PG_DATABASE"), true });
     } else {
         std::printf("postgresql: not measured (QUARVEL_PG_REMOTE is not set; run through scripts/bench)\n");
     }
@@ -207,13 +281,14 @@ int main(int argc, char* argv[])
             },
             { bench::envEntry("MYSQL_PWD", bench::env("QUARVEL_MYSQL_PASSWORD")) }, true,
             bench::env("QUARVEL_MYSQL_HOST"), bench::env("QUARVEL_MYSQL_PORT"),
-            bench::env("QUARVEL_MYSQL_DATABASE") });
+            bench::env("QUARVEL_MYSQL_DATABASE"), false });
     } else {
         std::printf("mariadb: not measured (QUARVEL_MYSQL_REMOTE is not set; run through scripts/bench)\n");
     }
 
     bench::Report report;
     for (const Engine& e : engines)
-        measure(report, e, plainFile, wrappedFile, plain);
+        if (onlyEngine().empty() || onlyEngine() == e.name)
+            measure(report, e, loopback, relayed);
     return report.finish();
 }

@@ -149,23 +149,23 @@ void Connection::rollback()
 
 AheadKind Connection::aheadKind(const std::string& sql) const
 {
-    return session_ ? session_->aheadKind(sql) : AheadKind::None;
+    return session_ && !lost_ ? session_->aheadKind(sql) : AheadKind::None;
 }
 
 bool Connection::sendAhead(AheadCall call, const std::string& sql)
 {
-    return session_ && session_->sendAhead(call, sql);
+    return session_ && !lost_ && session_->sendAhead(call, sql);
 }
 
 std::size_t Connection::aheadCount() const
 {
-    return session_ ? session_->aheadCount() : 0;
+    return session_ && !lost_ ? session_->aheadCount() : 0;
 }
 
 void Connection::dropAhead(std::size_t count)
 {
-    if (session_)
-        session_->dropAhead(count);
+    if (session_ && !lost_)
+        onSession([&] { session_->dropAhead(count); });
 }
 
 std::string Connection::serverVersionText() const

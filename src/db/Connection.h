@@ -70,7 +70,7 @@ public:
     void commit();
     void rollback();
 
-    /// Sending ahead on the open session (Session::aheadKind and the rest). A closed
+    /// Sending ahead on the open session (Session::aheadKind and the rest). A closed or lost
     /// connection sends nothing ahead.
     AheadKind aheadKind(const std::string& sql) const;
     bool sendAhead(AheadCall call, const std::string& sql);

@@ -99,6 +99,10 @@ const PipeCase kCases[] = {
     {.name = "SessionKilledStopsTheRun",
      .script = "INSERT INTO $T VALUES (1);\nSELECT pg_terminate_backend(pg_backend_pid());\nINSERT INTO $T VALUES (2)",
      .contAfterErr = false},
+    {.name = "DollarQuotedFunctionBodies",
+     .script = "CREATE FUNCTION pg_temp.twice(n INTEGER) RETURNS INTEGER AS $$ SELECT n * 2; $$ LANGUAGE sql;\n"
+               "INSERT INTO $T SELECT pg_temp.twice(2);\nDO $body$ BEGIN INSERT INTO $T VALUES (5); END $body$;\n"
+               "INSERT INTO $T SELECT pg_temp.twice(3)"},
     {.name = "CopyGoesAlone",
      .script = "INSERT INTO $T VALUES (1);\nCOPY $T FROM STDIN;\nINSERT INTO $T VALUES (2)"},
     {.name = "NothingToSend", .script = "COMMIT;\n-- only a comment", .sendsAhead = false},

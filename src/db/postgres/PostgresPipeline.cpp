@@ -137,8 +137,11 @@ std::optional<std::string> PostgresPipeline::take(AheadCall call, const std::str
     leaveWhenDone();
     if (!answer)
         return std::nullopt;
-    if (!answer->error.empty())
+    if (!answer->error.empty()) {
+        if (pq_.status(conn_) != CONNECTION_OK)
+            throw SessionLost(answer->error);
         throw Error(answer->error);
+    }
     if (answer->skipped)
         throw std::logic_error("A call was taken that the server skipped");
     return answer->tag;

@@ -36,7 +36,8 @@ public:
 
     /// The answer to the first pending call, which must be `call` (with the same text for
     /// Execute; a Rollback may take a Commit sent for a block that failed): the command tag of
-    /// its statement. Throws db::Error with the server's message when it failed, and
+    /// its statement. Throws db::Error with the server's message when it failed (SessionLost when
+    /// the connection is gone with it), and
     /// std::logic_error when the calls are taken out of the order sent. Nothing when the
     /// connection was lost before the answer came: every pending call is then forgotten, and
     /// the caller makes the call alone, which meets the lost connection as it would have.

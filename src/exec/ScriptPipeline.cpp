@@ -83,10 +83,34 @@ ScriptPipeline::~ScriptPipeline()
     }
 }
 
-void ScriptPipeline::dropBefore(std::size_t index)
+void ScriptPipeline::notePace(std::size_t index, Clock::time_point now)
+{
+    if (index == lastIndex_ + 1 && lastCall_ != Clock::time_point {}) {
+        // A statement that waited for the user (its error box) counts as a slow one, no slower.
+        const double seconds = std::min(1.0, std::chrono::duration<double>(now - lastCall_).count());
+        pace_ = pace_ == 0 ? seconds : pace_ + (seconds - pace_) / 8;
+    }
+    lastCall_ = now;
+    lastIndex_ = index;
+}
+
+std::size_t ScriptPipeline::limit() const
+{
+    if (pace_ <= 0)
+        return kFirstStatements;
+    const double cover = 2 * roundTrip_ / pace_ + 2;
+    const double work = std::chrono::duration<double>(kWorkAhead).count() / pace_;
+    return static_cast<std::size_t>(std::clamp(std::max(cover, work), 2.0, static_cast<double>(kMaxStatements)));
+}
+
+void ScriptPipeline::dropBefore(std::size_t index, Clock::time_point now)
 {
     while (!sent_.empty() && sent_.front().statement < index) {
         const Sent& first = sent_.front();
+        if (first.calls > 0) {
+            const double answered = std::chrono::duration<double>(now - first.at).count();
+            roundTrip_ = roundTrip_ == 0 ? answered : std::min(roundTrip_, answered);
+        }
         bytes_ -= first.bytes;
         calls_ -= first.calls;
         mayLeaveBlock_ -= first.endsOutsideBlock ? 0 : 1;
@@ -122,7 +146,7 @@ bool ScriptPipeline::send(std::size_t index, bool inTransaction)
         ++sentCalls;
     }
     const bool endsOutsideBlock = !plan.inTransaction();
-    sent_.push_back(Sent { index, sentCalls, statement.size(), endsOutsideBlock });
+    sent_.push_back(Sent { index, sentCalls, statement.size(), endsOutsideBlock, Clock::now() });
     bytes_ += statement.size();
     calls_ += sentCalls;
     mayLeaveBlock_ += endsOutsideBlock ? 0 : 1;
@@ -131,16 +155,18 @@ bool ScriptPipeline::send(std::size_t index, bool inTransaction)
 
 void ScriptPipeline::sendAhead(std::size_t index)
 {
-    dropBefore(index);
+    const Clock::time_point now = Clock::now();
+    dropBefore(index, now);
     if (!enabled_)
         return;
+    notePace(index, now);
+    const std::size_t most = limit();
     next_ = std::max(next_, index);
     while (next_ < statements_.Count()) {
         // Statements before next_ all wait for their answers (or have none to wait for).
         const bool current = next_ == index;
         if (!current
-            && (!config_.ContAfterErr || mayLeaveBlock_ > 0 || sent_.size() >= kMaxStatements
-                || bytes_ >= kMaxBytes))
+            && (!config_.ContAfterErr || mayLeaveBlock_ > 0 || sent_.size() >= most || bytes_ >= kMaxBytes))
             break;
         // Every statement waiting ends outside a block, so a later one meets none.
         if (!send(next_, current && target_.inTransaction()))

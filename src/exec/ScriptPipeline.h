@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <deque>
 
@@ -38,19 +39,30 @@ public:
     /// did not make, then sends ahead what the rule allows from it on.
     void sendAhead(std::size_t index);
 
-    /// At most this many statements and this many bytes of them wait for their answers.
+    /// At most this many statements and this many bytes of them wait for their answers, and
+    /// no more than the server works through in kWorkAhead at the pace the run has shown
+    /// (though always enough to cover the round trip twice): what a Stop or a lost link may
+    /// still let run. Before the pace is known, kFirstStatements.
     static constexpr std::size_t kMaxStatements = 1000;
     static constexpr std::size_t kMaxBytes = 1 << 20;
+    static constexpr std::chrono::milliseconds kWorkAhead { 100 };
+    static constexpr std::size_t kFirstStatements = 16;
 
 private:
+    using Clock = std::chrono::steady_clock;
+
     struct Sent {
         std::size_t statement;
         std::size_t calls;
         std::size_t bytes;
         bool endsOutsideBlock;
+        Clock::time_point at;
     };
 
-    void dropBefore(std::size_t index);
+    void dropBefore(std::size_t index, Clock::time_point now);
+    /// Notes the time the run takes a statement, as seen from the loop.
+    void notePace(std::size_t index, Clock::time_point now);
+    std::size_t limit() const;
     /// Sends statement `index` with its calls, from the state `inTransaction`; false when its
     /// calls are not known ahead or the target cannot send them.
     bool send(std::size_t index, bool inTransaction);
@@ -64,6 +76,10 @@ private:
     std::size_t bytes_ = 0;
     std::size_t calls_ = 0; // the calls of the statements in sent_
     std::size_t mayLeaveBlock_ = 0; // statements in sent_ that may end inside a block
+    Clock::time_point lastCall_ {};
+    std::size_t lastIndex_ = 0;
+    double pace_ = 0; // seconds a statement takes, smoothed; 0 while unknown
+    double roundTrip_ = 0; // the shortest time from sending a statement to its answer's use
 };
 
 } // namespace exec

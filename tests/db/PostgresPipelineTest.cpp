@@ -5,9 +5,12 @@
 
 #include "Contract.h"
 #include "db/Dataset.h"
+#include "db/Session.h"
 
 #include <gtest/gtest.h>
+#include <chrono>
 #include <stdexcept>
+#include <thread>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -224,6 +227,30 @@ TEST_F(PostgresPipeline, ALostSessionEndsThePipelineAndTheRestFailsAsAlone)
     EXPECT_EQ(conn->aheadCount(), 0u);
     EXPECT_FALSE(conn->sendAhead(AheadCall::Execute, sql("INSERT INTO $T VALUES (4)")));
     EXPECT_EQ(rows(), "1");
+}
+
+TEST_F(PostgresPipeline, AStopCancelsWhatWasSentAheadToo)
+{
+    auto conn = connect(server_.remote);
+    const std::string pid = value(*conn, "SELECT pg_backend_pid()");
+    const Step sleep { AheadCall::Execute, "SELECT pg_sleep(30)" };
+    for (int i = 0; i < 3; ++i)
+        ASSERT_TRUE(conn->sendAhead(sleep.call, sleep.sql));
+    // The Stop, once the server runs the first statement.
+    std::thread stop([&] {
+        auto watcher = connect(server_.remote);
+        const std::string running = "SELECT count(*) FROM pg_stat_activity WHERE pid = " + pid
+            + " AND state = 'active' AND query = 'SELECT pg_sleep(30)'";
+        for (int tries = 0; tries < 1000 && value(*watcher, running) != "1"; ++tries)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        conn->session().cancel();
+    });
+    std::vector<std::string> outcomes;
+    for (int i = 0; i < 3; ++i)
+        outcomes.push_back(make(*conn, sleep));
+    stop.join();
+    EXPECT_EQ(outcomes, std::vector<std::string>(3, "ERROR:  canceling statement due to user request"));
+    EXPECT_EQ(value(*conn, "SELECT 1"), "1") << "the session goes on";
 }
 
 TEST_F(PostgresPipeline, CallsOutOfTheOrderSentAreRefused)

@@ -3,11 +3,13 @@
 // tool transaction calls, rows and history. And what the pipeline sends ahead, and when.
 #include "RunFixture.h"
 
+#include "exec/ScriptPipeline.h"
 #include "exec/SqlRunner.h"
 #include "exec/TScriptPars.h"
 #include "exec/TSqlHistory.h"
 #include "settings/TGlobal.h"
 
+#include <algorithm>
 #include <chrono>
 #include <gtest/gtest.h>
 #include <ostream>
@@ -263,6 +265,46 @@ TEST_P(SendingAhead, FollowsTheRule)
 
 INSTANTIATE_TEST_SUITE_P(Scripts, SendingAhead, testing::ValuesIn(kSendCases),
     [](const testing::TestParamInfo<SendCase>& info) { return std::string(info.param.name); });
+
+// Behind statements that take the server a while, only a few wait for their answers: a Stop or
+// a failing network then leaves little sent ahead.
+TEST(PipelinedScriptWindow, ASlowStatementHoldsNoLongQueueBehindIt)
+{
+    runtest::ServerFixture server(kPostgres);
+    if (const std::string missing = server.open(); !missing.empty())
+        GTEST_FAIL() << missing;
+    settings::TConfig config;
+    config.Servers[kKind].Terminator = ";";
+    config.Servers[kKind].UseTerminator = true;
+    config.ContAfterErr = true;
+    config.Pipeline = true;
+    exec::TScriptPars splitter;
+    exec::TSqlHistory history;
+    runtest::RecordingHost host;
+    exec::SqlRunner runner(splitter, history, host);
+    constexpr int kStatements = 40;
+    std::string script;
+    for (int k = 0; k < kStatements; ++k)
+        script += "SELECT pg_sleep(0.05), " + std::to_string(k) + ";\n";
+
+    runner.executeCommand(script, *server.target, config, kKind);
+
+    ASSERT_EQ(host.log, std::vector<std::string>(kStatements, "Ok"));
+    // How many were sent and not yet answered when the run took each statement.
+    std::vector<int> waiting;
+    int sent = 0;
+    for (const std::string& event : server.target->pipeline) {
+        if (event.rfind("send ", 0) == 0)
+            ++sent;
+        else
+            waiting.push_back(sent - static_cast<int>(waiting.size()));
+    }
+    ASSERT_EQ(waiting.size(), static_cast<std::size_t>(kStatements));
+    EXPECT_EQ(waiting.front(), static_cast<int>(exec::ScriptPipeline::kFirstStatements)) << "before the pace is known";
+    const int late = *std::max_element(waiting.begin() + kStatements / 2, waiting.end());
+    EXPECT_GE(late, 2);
+    EXPECT_LE(late, 8) << "50 ms statements: 100 ms of work and the round trip twice";
+}
 
 // The help page's warning: a statement's error box may open when statements after it have
 // already run on the server.

@@ -35,6 +35,7 @@ bool PostgresPipeline::send(AheadCall call, const std::string& sql, AheadKind ki
     if (!conn_ || pq_.status(conn_) != CONNECTION_OK)
         return false;
     if (calls_.empty()) {
+        cancelled_ = false;
         block_ = status == PQTRANS_INTRANS ? Block::Open
             : status == PQTRANS_INERROR    ? Block::Failed
                                            : Block::Idle;
@@ -80,6 +81,11 @@ std::optional<PostgresPipeline::Answer> PostgresPipeline::readFirst()
 {
     const Call call = std::move(calls_.front());
     calls_.pop_front();
+    // After a Stop the server is asked again for each call still to answer: a cancel stops the
+    // statement running, or the next one the server starts, so little of what was sent ahead
+    // runs.
+    if (cancelled_)
+        cancel_();
     Answer answer;
     readResults(answer);
     if (call.synced && pq_.status(conn_) == CONNECTION_OK) {
@@ -165,7 +171,10 @@ void PostgresPipeline::abandon()
 
 void PostgresPipeline::leaveWhenDone()
 {
-    if (calls_.empty() && inPipelineMode_)
+    if (!calls_.empty())
+        return;
+    cancelled_ = false;
+    if (inPipelineMode_)
         inPipelineMode_ = pq_.exitPipelineMode(conn_) != 1;
 }
 

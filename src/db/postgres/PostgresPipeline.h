@@ -4,7 +4,9 @@
 #include "db/Session.h"
 #include "db/postgres/Libpq.h"
 
+#include <atomic>
 #include <deque>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -20,9 +22,11 @@ namespace db::postgres {
 /// answer is taken or the connection fails, and its other work goes on as before.
 class PostgresPipeline {
 public:
-    PostgresPipeline(const Libpq& pq, PGconn* const& conn)
+    /// `cancel` asks the server to stop the statement it runs (libpq's cancel request).
+    PostgresPipeline(const Libpq& pq, PGconn* const& conn, std::function<void()> cancel)
         : pq_(pq)
         , conn_(conn)
+        , cancel_(std::move(cancel))
     {
     }
 
@@ -49,6 +53,11 @@ public:
     /// Forgets every pending call and leaves pipeline mode (the connection is closing or lost).
     void abandon();
 
+    /// A Stop: each pending call is asked to stop as its answer is read, so that what was sent
+    /// ahead is dropped as far as the server has not run it yet. The one call that may come
+    /// from another thread; it lasts until nothing is pending.
+    void cancelPending() { cancelled_ = true; }
+
     /// The transaction state after the answers taken so far.
     bool inTransaction() const { return block_ != Block::Idle; }
 
@@ -74,6 +83,8 @@ private:
 
     const Libpq& pq_;
     PGconn* const& conn_;
+    std::function<void()> cancel_;
+    std::atomic<bool> cancelled_ { false };
     std::deque<Call> calls_;
     Block block_ = Block::Idle;
     bool inPipelineMode_ = false;

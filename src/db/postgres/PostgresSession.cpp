@@ -173,13 +173,12 @@ public:
     }
 
     // The server ignores a cancel request that finds its session idle; PQcancel returns once
-    // the server has it, so a statement sent afterwards is never hit by it.
+    // the server has it, so a statement sent afterwards is never hit by it. What was sent ahead
+    // is asked to stop too, each call as its answer is read.
     void cancel() override
     {
-        if (!cancel_)
-            return;
-        char reason[256];
-        pq_.cancel(cancel_, reason, sizeof reason);
+        pipeline_.cancelPending();
+        sendCancel();
     }
 
     bool inTransaction() override
@@ -280,6 +279,14 @@ public:
     }
 
 private:
+    void sendCancel()
+    {
+        if (!cancel_)
+            return;
+        char reason[256];
+        pq_.cancel(cancel_, reason, sizeof reason);
+    }
+
     void finishCursor()
     {
         if (!active_)
@@ -292,7 +299,7 @@ private:
         // cancel would abort the user's whole transaction, so the remaining rows are read
         // and dropped instead.
         if (!cursor->ended() && statusBeforeCursor_ == PQTRANS_IDLE)
-            cancel();
+            sendCancel();
         drain();
     }
 
@@ -376,7 +383,7 @@ private:
     Libpq pq_;
     PGconn* conn_;
     PGcancel* cancel_;
-    postgres::PostgresPipeline pipeline_ { pq_, conn_ };
+    postgres::PostgresPipeline pipeline_ { pq_, conn_, [this] { sendCancel(); } };
     PostgresCursor* active_ = nullptr;
     PGTransactionStatusType statusBeforeCursor_ = PQTRANS_IDLE;
     std::string versionText_;

@@ -27,22 +27,28 @@ SqlFile::SqlFile(SqlEditor& editor, platform::Dialogs& dialogs, QWidget* window)
     , dialogs_(dialogs)
     , window_(window)
 {
-    // A load ends with changed(), then fileLoaded(): the loaded text starts unmodified.
+    // A load ends with changed(), then fileLoaded(): the loaded text starts unmodified. A load
+    // that stops short says so before fileLoaded() when it stops in the part read at once, and
+    // later when it stops in the rest: the first shows in the text's length.
     connect(&editor_, &SqlEditor::changed, this, [this] { modified_ = true; });
     connect(&editor_, &SqlEditor::fileLoaded, this, [this](const QString& path) {
         path_ = path;
         modified_ = false;
+        partial_ = !editor_.isLoading()
+            && editor_.SendScintilla(QsciScintillaBase::SCI_GETLENGTH) < QFileInfo(path).size();
     });
+    connect(&editor_, &SqlEditor::loadCut, this, [this] { partial_ = true; });
 }
 
 bool SqlFile::save()
 {
-    return path_.isEmpty() ? saveAs() : saveTo(path_);
+    return path_.isEmpty() || partial_ ? saveAs() : saveTo(path_);
 }
 
 bool SqlFile::saveAs()
 {
-    const QString own = path_.isEmpty() ? QString() : QFileInfo(path_).absoluteFilePath();
+    // The file a partial text came from is another file: replacing it asks first.
+    const QString own = path_.isEmpty() || partial_ ? QString() : QFileInfo(path_).absoluteFilePath();
     for (;;) {
         const std::optional<QString> path = dialogs_.saveFile(window_, sqlFileRequest(path_));
         if (!path)
@@ -67,7 +73,7 @@ bool SqlFile::closeQuery()
         QStringLiteral("Save changes to %1?").arg(QFileInfo(path_).fileName()));
     if (answer == platform::Answer::No)
         return true;
-    return answer == platform::Answer::Yes && saveTo(path_);
+    return answer == platform::Answer::Yes && save();
 }
 
 bool SqlFile::saveTo(const QString& path)
@@ -84,6 +90,7 @@ bool SqlFile::saveTo(const QString& path)
     }
     path_ = path;
     modified_ = false;
+    partial_ = false;
     return true;
 }
 

@@ -18,7 +18,9 @@ platform::FileRequest sqlFileRequest(const QString& lastFile);
 /// changed since. The editor's bytes are written as they are, the line ends included (a
 /// loaded text keeps its file's, a new one has LF), through a temporary file in the target's
 /// folder that is renamed over the target once it is complete, so a save that fails leaves
-/// the file as it was.
+/// the file as it was. A text that holds only the start of its file (the load stopped at a NUL
+/// byte or a read error) is never written over that file without a question: Save asks for a
+/// file as Save as does.
 class SqlFile final : public QObject {
     Q_OBJECT
 public:
@@ -29,7 +31,8 @@ public:
     /// The text changed since it was loaded or saved.
     bool isModified() const { return modified_; }
 
-    /// "Save SQL file": into the text's file, or as saveAs() when it has none. False when
+    /// "Save SQL file": into the text's file, or as saveAs() when it has none or holds only
+    /// part of it. False when
     /// nothing was written (cancelled, or failed: the error report has said why).
     bool save();
     /// "Save SQL file as...": the file dialog on the text's file; a file other than the text's
@@ -39,6 +42,9 @@ public:
     /// changes to NAME?"; Yes saves. False when the window must stay open (Cancel, or the save
     /// did not happen).
     bool closeQuery();
+
+    /// The text holds only the start of its file.
+    bool isPartial() const { return partial_; }
 
     /// Writes bytes to path through a temporary file renamed over it; throws platform::Error
     /// "Cannot save file <path>: <why>" and leaves an existing file untouched on failure.
@@ -52,6 +58,7 @@ private:
     QWidget* window_;
     QString path_;
     bool modified_ = false;
+    bool partial_ = false;
 };
 
 } // namespace views

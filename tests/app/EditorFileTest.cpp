@@ -266,3 +266,80 @@ TEST_F(EditorFileTest, ClosingStaysOpenWhenTheSaveFails)
 }
 
 } // namespace
+
+namespace {
+
+struct CutLoadCase {
+    const char* name;
+    std::string file; // holds a NUL byte; the text stops before it
+};
+
+void PrintTo(const CutLoadCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class CutLoad : public EditorFileTest, public testing::WithParamInterface<CutLoadCase> {
+protected:
+    /// The file, the editor's text reaching as far as the NUL byte.
+    void loadCutFile()
+    {
+        testsupport::writeFile(dir.file("cut.sql"), GetParam().file);
+        load("cut.sql");
+        window->PlusMemo1->finishLoading();
+        ASSERT_EQ(dialogs.count("errorReport"), 1) << "the load says it was cut";
+        ASSERT_EQ(
+            static_cast<std::size_t>(window->PlusMemo1->SendScintilla(QsciScintillaBase::SCI_GETLENGTH)),
+            GetParam().file.find('\0'));
+        dialogs.clearCalls();
+    }
+};
+
+// A text that holds only the start of its file is not written over that file without a word:
+// Save asks for a file, and the loaded one is replaced only after a Yes.
+TEST_P(CutLoad, SaveDoesNotWriteOverTheFileWithoutAsking)
+{
+    loadCutFile();
+    typeAtEnd(QStringLiteral("x"));
+    dialogs.answerSaveFile(std::nullopt);
+    window->m_save->trigger();
+    EXPECT_EQ(dialogs.count("saveFile"), 1) << "Save asks where";
+    EXPECT_EQ(bytesOf("cut.sql"), GetParam().file);
+
+    dialogs.answerSaveFile(path("cut.sql"));
+    dialogs.answerConfirm(Answer::No);
+    dialogs.answerSaveFile(std::nullopt);
+    window->m_save->trigger();
+    EXPECT_EQ(dialogs.texts("confirm").value(0),
+        QStringLiteral("cut.sql already exists.\nDo you want to replace it?"));
+    EXPECT_EQ(bytesOf("cut.sql"), GetParam().file);
+
+    // Closing asks about the changes; Yes still asks where, and Cancel there keeps the window.
+    dialogs.clearCalls();
+    window->SetConnectedState(false);
+    dialogs.answerConfirm(Answer::Yes);
+    dialogs.answerSaveFile(std::nullopt);
+    EXPECT_FALSE(window->close());
+    EXPECT_EQ(dialogs.texts("confirm"), QStringList({ QStringLiteral("Save changes to cut.sql?") }));
+    EXPECT_EQ(bytesOf("cut.sql"), GetParam().file);
+
+    // A Yes to the replace question writes the text, which from then on owns the file.
+    dialogs.answerSaveFile(path("cut.sql"));
+    dialogs.answerConfirm(Answer::Yes);
+    window->m_save->trigger();
+    const std::string saved = GetParam().file.substr(0, GetParam().file.find('\0')) + "x";
+    EXPECT_EQ(bytesOf("cut.sql"), saved);
+    typeAtEnd(QStringLiteral("y"));
+    dialogs.clearCalls();
+    window->m_save->trigger();
+    EXPECT_EQ(dialogs.count("saveFile"), 0);
+    EXPECT_EQ(bytesOf("cut.sql"), saved + "y");
+}
+
+// In the first part the load shows at once, or further on, where the rest comes in later.
+INSTANTIATE_TEST_SUITE_P(Files, CutLoad,
+    testing::Values(CutLoadCase { "NulAtOnce", std::string("select 1;\n\0rest of the file\n", 28) },
+        CutLoadCase { "NulLater", std::string(300 * 1024, 'a') + std::string("\0rest of the file\n", 18) }),
+    [](const testing::TestParamInfo<CutLoadCase>& info) { return std::string(info.param.name); });
+
+} // namespace

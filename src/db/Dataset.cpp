@@ -174,6 +174,14 @@ bool Dataset::readRest(const std::function<bool(const RowStore& block)>& take)
     return taken;
 }
 
+void Dataset::readOutLost()
+{
+    if (cutOff_ != CutOff::ReadOut)
+        return;
+    cutOff_ = CutOff::ReadOutLost;
+    emit resultCutOff();
+}
+
 void Dataset::cut(CutOff why, std::string error)
 {
     cursor_.reset();

@@ -60,6 +60,7 @@ public:
         Failed, ///< a fetch failed (fetchError() says why)
         Stopped, ///< stopFetching() ended it
         ReadOut, ///< readRest() handed the rest on without keeping it
+        ReadOutLost, ///< as ReadOut, but the rows handed on did not reach their place
     };
     CutOff cutOff() const { return cutOff_; }
     /// True when the open result ended before its last row (cutOff() says why).
@@ -75,6 +76,9 @@ public:
     /// fetch ends it as in fetchMore (cut off, fetchFailed emitted). True when the result was
     /// read to its end and every block taken.
     bool readRest(const std::function<bool(const RowStore& block)>& take);
+    /// The rows readRest() handed on did not reach their place (the file they were written to
+    /// was not saved): a result cut off as ReadOut says so from now on (resultCutOff() again).
+    void readOutLost();
     /// Rows that open() and refresh() fetch before they return.
     static constexpr std::size_t kFirstBlock = 1000;
     /// Fetches up to maxRows further rows; returns how many came. Emits rowsFetched. A failure

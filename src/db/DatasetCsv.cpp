@@ -146,23 +146,29 @@ std::size_t writeCsv(Dataset& dataset, const std::string& path)
 
     std::size_t written = dataset.rowCount();
     writeRows(out, fields, dataset, written, scratch);
-    // A failed write stops the reading; it is thrown once the dataset has settled.
-    std::exception_ptr writeFailure;
-    const bool whole = dataset.readRest([&](const RowStore& block) {
-        try {
-            writeRows(out, fields, block, block.rows(), scratch);
-        } catch (const Error&) {
-            writeFailure = std::current_exception();
-            return false;
-        }
-        written += block.rows();
-        return true;
-    });
-    if (writeFailure)
-        std::rethrow_exception(writeFailure);
-    if (!whole)
-        throw Error("The rest of the result could not be read: " + dataset.fetchError());
-    out.commit();
+    try {
+        // A failed write stops the reading; it is thrown once the dataset has settled.
+        std::exception_ptr writeFailure;
+        const bool whole = dataset.readRest([&](const RowStore& block) {
+            try {
+                writeRows(out, fields, block, block.rows(), scratch);
+            } catch (const Error&) {
+                writeFailure = std::current_exception();
+                return false;
+            }
+            written += block.rows();
+            return true;
+        });
+        if (writeFailure)
+            std::rethrow_exception(writeFailure);
+        if (!whole)
+            throw Error("The rest of the result could not be read: " + dataset.fetchError());
+        out.commit();
+    } catch (...) {
+        // The rows read for the file went nowhere; the result must not say they are in it.
+        dataset.readOutLost();
+        throw;
+    }
     return written;
 }
 

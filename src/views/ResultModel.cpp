@@ -21,6 +21,8 @@ const QString ResultModel::kIncompleteText = QStringLiteral("result incomplete: 
 const QString ResultModel::kStoppedText = QStringLiteral("result incomplete: the fetch was stopped");
 const QString ResultModel::kReadOutText = QStringLiteral(
     "result incomplete: the rest went into the file and is not kept here (refresh reads it again)");
+const QString ResultModel::kReadOutLostText = QStringLiteral(
+    "result incomplete: the rest was read for a file that was not saved (refresh reads it again)");
 
 namespace {
 
@@ -200,13 +202,16 @@ void ResultModel::catchUp()
         rows_ = end;
         endInsertRows();
     }
-    // A result is cut off only after its last rows came, so the row that says so goes last.
-    if (!cutRow_ && dataset_ && dataset_->isActive() && dataset_->isIncomplete()) {
-        {
+    // A result is cut off only after its last rows came, so the row that says so goes last;
+    // a cut that is told again (its reason changed) changes what that row says.
+    if (dataset_ && dataset_->isActive() && dataset_->isIncomplete()) {
+        if (!cutRow_) {
             QScopedValueRollback<bool> notifying(notifying_, true);
             beginInsertRows({}, rows_, rows_);
             cutRow_ = true;
             endInsertRows();
+        } else {
+            emit dataChanged(index(rows_, 0), index(rows_, std::max(0, columnCount() - 1)));
         }
         emit headerDataChanged(Qt::Horizontal, 0, std::max(0, columnCount() - 1));
     }
@@ -249,6 +254,8 @@ QString ResultModel::cutOffText() const
         return kStoppedText;
     case db::Dataset::CutOff::ReadOut:
         return kReadOutText;
+    case db::Dataset::CutOff::ReadOutLost:
+        return kReadOutLostText;
     default:
         return kIncompleteText;
     }

@@ -37,10 +37,12 @@ public:
     /// The text of a NULL cell.
     static const QString kNullText;
     /// What the row after the records of a cut-off result says: a fetch failed, was stopped,
-    /// or the rest was written to a file without being kept.
+    /// or the rest was written to a file without being kept, or read for a file that was then
+    /// not saved.
     static const QString kIncompleteText;
     static const QString kStoppedText;
     static const QString kReadOutText;
+    static const QString kReadOutLostText;
 
     explicit ResultModel(QObject* parent = nullptr);
 

@@ -198,6 +198,20 @@ TEST_P(ResultCsv, AFailedWriteLeavesTheTargetAsItWas)
     EXPECT_EQ(
         QDir(QString::fromStdString(folder_.path())).entryList(QDir::Files), QStringList({ "result.csv" }))
         << "no half-written file is left beside it";
+
+    // The rows read for the file are gone from the result, and the grid does not say that they
+    // went into the file.
+    const views::ResultModel& model = *window->DBGrid1->resultModel();
+    ASSERT_GE(model.cutOffRow(), 0);
+    EXPECT_EQ(model.index(model.cutOffRow(), 0).data().toString(), views::ResultModel::kReadOutLostText);
+    EXPECT_EQ(model.headerData(0, Qt::Horizontal, Qt::ToolTipRole).toString(),
+        views::ResultModel::kReadOutLostText);
+    // A refresh reads it all again, and the save then goes through.
+    window->DBNavigator1->button(views::RecordNavigator::nbRefresh)->click();
+    EXPECT_EQ(model.cutOffRow(), -1);
+    dialogs.answerConfirm(platform::Answer::Yes);
+    save(target_);
+    EXPECT_EQ(fileBytes(), expectedCsv(kRows));
 }
 
 TEST_P(ResultCsv, AResultThatFailsWhileItIsWrittenLeavesTheTargetAsItWas)

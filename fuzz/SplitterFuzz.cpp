@@ -112,7 +112,7 @@ void checkCutInTwo(
     const reference::Places parts = reference::partsPlaces(script, terminator, spaces, remove, cut, pastCut);
     check(!pastCut, "a part's parse resumes past its end");
     check(parts == reference::wholePlaces(script, terminator, spaces, remove),
-        "cut in two parts, the statements or the error differ from the whole text's");
+        "cut in two parts, the statements, the terminator changes or the error differ from the whole text's");
 }
 
 } // namespace

@@ -268,6 +268,7 @@ void TScriptPars::Parse()
     std::string().swap(parsedText_);
     statementsInParsedText_ = false;
     resumeAt_ = 0;
+    changes_.clear();
     if (Terminator.empty())
         throw ParseError(kTerminatorEmpty);
     if (text_.empty())
@@ -322,6 +323,7 @@ void TScriptPars::Parse()
                     StatementStart = Position + n;
                     Advance(n - 1);
                     Terminator = std::move(next);
+                    changes_.push_back({ StatementStart - 1, Terminator });
                     stops = mainStops(Terminator);
                     dollarQuotes = dollarQuotesFor(Terminator);
                 } else {

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "exec/ParseError.h"
 #include "exec/StatementList.h"
@@ -60,6 +61,15 @@ public:
     /// TextGoesOn), or the text's length.
     std::size_t ResumeAt() const { return resumeAt_; }
 
+    /// A terminator that a SET TERM statement of the last Parse set: the 0-based index in
+    /// ScriptText from which it counts (where the next statement begins) and the terminator.
+    struct TerminatorChange {
+        std::size_t at;
+        std::string terminator;
+    };
+    /// The terminator changes of the last Parse, in text order (also those before an error).
+    const std::vector<TerminatorChange>& TerminatorChanges() const { return changes_; }
+
     /// A statement without the comments before it, trimmed: what Parse makes of the text from
     /// one terminator to the next.
     static std::string_view StripLeadingComments(std::string_view statement);
@@ -94,6 +104,7 @@ private:
     // The 0-based index right after the last dollar quote's closing "$".
     std::size_t afterDollar_ = std::string::npos;
     std::size_t resumeAt_ = 0;
+    std::vector<TerminatorChange> changes_;
 };
 
 } // namespace exec

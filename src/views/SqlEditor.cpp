@@ -498,7 +498,7 @@ void SqlEditor::apply(const UndoStep& step, bool forward)
 void SqlEditor::setScriptRules(const ScriptRules& rules)
 {
     rules_ = rules;
-    highlighter_->setDollarQuotes(rules.dollarQuotes());
+    highlighter_->setScriptRules(rules);
     marks_->setRules(rules);
 }
 

@@ -258,12 +258,17 @@ ScanState SqlHighlighter::scan(long from, long to, ScanState state)
     return state;
 }
 
-ScanContext SqlHighlighter::contextAt(long pos, char (&buffer)[10]) const
+ScanContext SqlHighlighter::contextAt(long pos, char (&buffer)[10])
 {
     const long from = std::max(0L, pos - static_cast<long>(sizeof buffer));
     if (from < pos)
         editor()->SendScintilla(Sci::SCI_GETTEXTRANGE, from, pos, buffer);
-    return { std::string_view(buffer, static_cast<std::size_t>(pos - from)), dollarQuotes_ };
+    // A "$" at offset i of the text scanned from pos, by the terminator a run cuts with there.
+    auto terminatorAllows = [this, pos](std::size_t i) {
+        return terminators_.dollarQuotesAt(*editor(), pos + static_cast<long>(i));
+    };
+    return { std::string_view(buffer, static_cast<std::size_t>(pos - from)), true,
+        std::move(terminatorAllows) };
 }
 
 void SqlHighlighter::styleSpan(long from, long to, const ScanState& state)
@@ -292,6 +297,7 @@ void SqlHighlighter::styleSpan(long from, long to, const ScanState& state)
 
 void SqlHighlighter::textAboutToChange(long pos)
 {
+    terminators_.textAboutToChange(pos);
     checkpoints_.erase(std::upper_bound(checkpoints_.begin(), checkpoints_.end(), pos,
                            [](long p, const Checkpoint& c) { return p < c.pos; }),
         checkpoints_.end());
@@ -308,16 +314,17 @@ void SqlHighlighter::textAboutToChange(long pos)
 
 void SqlHighlighter::reset()
 {
+    terminators_.reset();
     window_ = {};
     checkpoints_.clear();
     openings_.clear();
 }
 
-void SqlHighlighter::setDollarQuotes(bool on)
+void SqlHighlighter::setScriptRules(const ScriptRules& rules)
 {
-    if (on == dollarQuotes_)
+    if (rules == terminators_.rules())
         return;
-    dollarQuotes_ = on;
+    terminators_.setRules(rules);
     reset();
     if (editor())
         editor()->viewport()->update();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "views/ScriptRules.h"
+#include "views/ScriptTerminators.h"
 #include "views/SqlScanner.h"
 
 #include <QFont>
@@ -51,10 +53,12 @@ public:
     /// The whole text was replaced.
     void reset();
 
-    /// Dollar quotes as the script splitter sees them: off while the current kind cuts its
-    /// scripts at a terminator that begins with "$". On at the start.
-    void setDollarQuotes(bool on);
-    bool dollarQuotes() const { return dollarQuotes_; }
+    /// Dollar quotes as the script splitter sees them under the current kind's script rules:
+    /// off while the terminator begins with "$", the kind's own or one a SET TERM of the text
+    /// set. On at the start.
+    void setScriptRules(const ScriptRules& rules);
+    /// Dollar quotes in a text without SET TERM.
+    bool dollarQuotes() const { return terminators_.rules().dollarQuotes(); }
 
     /// The styled window, for tests: [first, second).
     std::pair<long, long> styledWindow() const { return { window_.start, window_.end }; }
@@ -84,7 +88,7 @@ private:
     ScanState scan(long from, long to, ScanState state);
     void styleSpan(long from, long to, const ScanState& state);
     /// The context of a scan that begins at pos: the bytes before it.
-    ScanContext contextAt(long pos, char (&buffer)[10]) const;
+    ScanContext contextAt(long pos, char (&buffer)[10]);
 
     QFont base_;
     bool fullFaces_ = false;
@@ -94,7 +98,7 @@ private:
     // inside one is that of the last opening before it.
     std::vector<Opening> openings_;
     std::vector<char> styles_;
-    bool dollarQuotes_ = true;
+    ScriptTerminators terminators_;
 };
 
 } // namespace views

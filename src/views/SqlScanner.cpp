@@ -59,23 +59,24 @@ const char* findLineEnd(const char* p, const char* end)
 
 // Whether the "$" at text[i] may open a dollar quote, by what stands before it: the last bytes
 // of the text, or of the context where the text has too few. afterDollar: a dollar quote
-// closes right before it.
+// closes right before it. The terminator there is asked last, as it may cost a cut.
 bool dollarMayOpenAt(std::string_view text, std::size_t i, const ScanContext& context, bool afterDollar)
 {
     if (!context.dollarQuotes)
         return false;
+    const auto terminatorAllows = [&] { return !context.dollarQuotesAt || context.dollarQuotesAt(i); };
     if (afterDollar)
-        return true;
+        return terminatorAllows();
     constexpr std::size_t kLookBack = 10;
     if (i >= kLookBack)
-        return exec::dollarMayOpenAfter(text.substr(i - kLookBack, kLookBack));
+        return exec::dollarMayOpenAfter(text.substr(i - kLookBack, kLookBack)) && terminatorAllows();
     char buffer[kLookBack];
     const std::size_t fromContext = std::min(context.before.size(), kLookBack - i);
     if (fromContext > 0)
         std::memcpy(buffer, context.before.data() + context.before.size() - fromContext, fromContext);
     if (i > 0)
         std::memcpy(buffer + fromContext, text.data(), i);
-    return exec::dollarMayOpenAfter({ buffer, fromContext + i });
+    return exec::dollarMayOpenAfter({ buffer, fromContext + i }) && terminatorAllows();
 }
 
 // A byte of a dollar quote's tag, the first one not a digit.

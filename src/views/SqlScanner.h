@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -59,11 +60,23 @@ struct ScanState {
 
 /// What a scan needs to know besides its text and the state it starts in.
 struct ScanContext {
+    ScanContext() = default;
+    ScanContext(std::string_view before, bool dollarQuotes = true,
+        std::function<bool(std::size_t)> dollarQuotesAt = {})
+        : before(before)
+        , dollarQuotes(dollarQuotes)
+        , dollarQuotesAt(std::move(dollarQuotesAt))
+    {
+    }
+
     /// The bytes right before the text (the last 10 are enough): whether a "$" opens a dollar
     /// quote depends on what stands before it.
     std::string_view before;
     /// Off while the script's terminator begins with "$", as the script splitter has it.
     bool dollarQuotes = true;
+    /// When given, the same for the "$" at that offset of the text: the terminator a SET TERM
+    /// of the script set counts from where it stands.
+    std::function<bool(std::size_t)> dollarQuotesAt;
 };
 
 /// A dollar quote opened in a styled text: where its body begins and its delimiter.

@@ -279,9 +279,11 @@ inline Outcome outcomeOfTScriptPars(
     return outcome;
 }
 
-/// Where each statement of a parse lies in the script, and how the parse ended.
+/// Where each statement of a parse lies in the script, where SET TERM changed the terminator,
+/// and how the parse ended.
 struct Places {
     std::vector<std::pair<std::size_t, std::size_t>> spans; // offset, length
+    std::vector<std::pair<std::size_t, std::string>> changes; // where SET TERM's terminator counts
     std::string error;
     std::size_t errorAt = exec::ParseError::npos;
     bool operator==(const Places&) const = default;
@@ -291,6 +293,8 @@ inline void PrintTo(const Places& p, std::ostream* os)
 {
     for (const auto& [offset, length] : p.spans)
         *os << "(" << offset << "," << length << ")";
+    for (const auto& [at, terminator] : p.changes)
+        *os << " [" << at << ":" << terminator << "]";
     *os << " " << p.error << " at " << p.errorAt;
 }
 
@@ -307,6 +311,8 @@ inline Places placesOf(exec::TScriptPars& pars, std::size_t origin)
     }
     for (std::size_t i = 0; i < pars.Count(); ++i)
         places.spans.emplace_back(origin + pars.StatementSpan(i).offset, pars.StatementSpan(i).length);
+    for (const exec::TScriptPars::TerminatorChange& change : pars.TerminatorChanges())
+        places.changes.emplace_back(origin + change.at, change.terminator);
     return places;
 }
 
@@ -346,6 +352,7 @@ inline Places partsPlaces(const std::string& script, const std::string& terminat
         = splitterFor(script.substr(resume), first.Terminator, spacesRequired, removeComments);
     const Places more = placesOf(rest, resume);
     places.spans.insert(places.spans.end(), more.spans.begin(), more.spans.end());
+    places.changes.insert(places.changes.end(), more.changes.begin(), more.changes.end());
     places.error = more.error;
     places.errorAt = more.errorAt;
     return places;

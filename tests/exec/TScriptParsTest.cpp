@@ -375,6 +375,33 @@ TEST(TScriptPars, EveryParseStartsAfreshButKeepsTheChangedTerminator)
     EXPECT_EQ(pars.Count(), 0u);
 }
 
+// Where each SET TERM's terminator begins to count: the place after the old terminator (with
+// Spaces required not past the blank after it); the changes before an error are kept.
+TEST(TScriptPars, TellsWhereEachSetTermChangesTheTerminator)
+{
+    using Change = exec::TScriptPars::TerminatorChange;
+    const auto changes = [](const exec::TScriptPars& pars) {
+        std::vector<std::pair<std::size_t, std::string>> out;
+        for (const Change& c : pars.TerminatorChanges())
+            out.emplace_back(c.at, c.terminator);
+        return out;
+    };
+    using Changes = std::vector<std::pair<std::size_t, std::string>>;
+    EXPECT_EQ(changes(parsed("SET TERM ^ ;a^SET TERM $$ ^b$$", ";", false)),
+        (Changes { { 12, "^" }, { 27, "$$" } }));
+    exec::TScriptPars spaces = reference::splitterFor("set term ^ ; a ^", ";", true, false);
+    spaces.Parse();
+    EXPECT_EQ(changes(spaces), (Changes { { 12, "^" } }));
+    EXPECT_EQ(changes(parsed("-- SET TERM ^ ;\na;'SET TERM ^ ;'", ";", false)), Changes {});
+
+    exec::TScriptPars broken = reference::splitterFor("SET TERM ^ ;a^'b", ";", false, false);
+    EXPECT_THROW(broken.Parse(), exec::ParseError);
+    EXPECT_EQ(changes(broken), (Changes { { 12, "^" } }));
+    broken.SetScriptText("a;b");
+    broken.Parse();
+    EXPECT_EQ(changes(broken), Changes {});
+}
+
 TEST(TScriptPars, StatementsAreCopies)
 {
     exec::TScriptPars pars = parsed("select 1;select 2", ";", false);

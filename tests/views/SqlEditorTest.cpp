@@ -387,6 +387,61 @@ TEST_F(SqlEditorTest, ShowsDollarQuotedBodiesAsStringsWhereverTheViewIs)
     expectViewAsWhole("the end after an edit at the top");
 }
 
+// A SET TERM of the text changes the terminator a run cuts with, and with it whether a "$"
+// opens a dollar quote: the editor shows the text as the run cuts it.
+TEST_F(SqlEditorTest, DollarQuotesFollowTheTerminatorThatSetTermSets)
+{
+    const ScriptRules semicolon { true, ";", false, false };
+    struct Case {
+        const char* name;
+        ScriptRules rules;
+        std::string text;
+        std::string styles;
+    };
+    const Case cases[] = {
+        { "$$ is the terminator until SET TERM brings back ;", semicolon,
+            "SET TERM $$ ;\nx $$\nSET TERM ; $$\nx $$ a; $$", "...................................ssssssss" },
+        { "a kind that cuts at $$ gets dollar quotes after SET TERM ;", { true, "$$", false, false },
+            "x $$ a $$\nSET TERM ; $$\nx $$ a; $$", "..........................ssssssss" },
+        { "with Spaces required", { true, ";", true, false }, "set term $$ ;\nx $$\nset term ; $$\nx $$ a $$",
+            "...................................sssssss" },
+        { "SET TERM in a comment changes nothing", semicolon, "-- SET TERM $$ ;\nx $$ a $$",
+            "cccccccccccccccc...sssssss" },
+        { "without Use terminator nothing is cut", { false, ";", false, false }, "SET TERM $$ ;\nx $$ a $$",
+            "................sssssss" },
+    };
+    for (const Case& c : cases) {
+        ASSERT_EQ(c.text.size(), c.styles.size()) << c.name;
+        editor.setScriptRules(c.rules);
+        editor.replaceWholeText(c.text);
+        paint();
+        EXPECT_EQ(styles(0, length()), c.styles) << c.name;
+    }
+
+    // Far into a large text, and after an edit at its top that takes the SET TERM away.
+    editor.setScriptRules(semicolon);
+    std::string text = "SET TERM $$ ;\r\n";
+    while (text.size() < 3'000'000)
+        text += "insert into t values (1, 'a; b');\r\n";
+    text += "x $$ a $$\r\n";
+    editor.replaceWholeText(text);
+    key(Qt::Key_End, Qt::ControlModifier);
+    paint();
+    EXPECT_EQ(styles(length() - 11, length() - 2), ".........") << "$$ ends the long statement and the next";
+    key(Qt::Key_Home, Qt::ControlModifier);
+    key(Qt::Key_Down, Qt::ShiftModifier);
+    key(Qt::Key_Delete);
+    key(Qt::Key_End, Qt::ControlModifier);
+    paint();
+    EXPECT_EQ(styles(length() - 11, length() - 2), "..sssssss") << "without the SET TERM line";
+    key(Qt::Key_Home, Qt::ControlModifier);
+    type("set term $$ ;");
+    key(Qt::Key_Return);
+    key(Qt::Key_End, Qt::ControlModifier);
+    paint();
+    EXPECT_EQ(styles(length() - 11, length() - 2), ".........");
+}
+
 // What was worked out for a far view (its window, the checkpoints of the scan) must give way
 // to an edit before it.
 TEST_F(SqlEditorTest, AnEditAtTheTopReachesTheFarEnd)

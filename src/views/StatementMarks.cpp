@@ -80,9 +80,10 @@ void StatementMarks::textAboutToChange(long pos)
 {
     if (!rules_.useTerminator)
         return;
-    // A boundary depends only on the text before it.
-    boundaries_.erase(std::upper_bound(boundaries_.begin(), boundaries_.end(), pos,
-                          [](long p, const Boundary& b) { return p < b.pos; }),
+    // A boundary depends on the text before it and, where Spaces required looks at the blank
+    // after a SET TERM's terminator, on the byte at it.
+    boundaries_.erase(std::lower_bound(boundaries_.begin(), boundaries_.end(), pos,
+                          [](const Boundary& b, long p) { return b.pos < p; }),
         boundaries_.end());
     upToDate_ = false;
     // The wait runs from the last change; a change only notes the time (a Replace all makes

@@ -127,6 +127,33 @@ TEST_F(StatementMarksTest, RemoveCommentsAndSetTermAreCutAsARunCutsThem)
     EXPECT_EQ(marks().markedLines(), (std::vector<long> { 0, 4, 6 }));
 }
 
+// With Spaces required, whether a SET TERM ends depends on the byte after its terminator: an
+// edit there takes away the place a later cut goes on from.
+TEST_F(StatementMarksTest, AnEditRightAfterASetTermsTerminatorReachesTheCutsAfterIt)
+{
+    use({ true, ";", true, false });
+    std::string text = "SET TERM ^ ;\n";
+    for (int i = 0; i < 3000; ++i)
+        text += "x\n"; // far past the lines shown, with no terminator
+    for (int i = 0; i < 100; ++i)
+        text += "a ; b ^\n";
+    editor.replaceWholeText(text);
+    settle();
+    QTest::keyClick(&editor, Qt::Key_End, Qt::ControlModifier);
+    settle();
+    EXPECT_EQ(marks().markedLines(), expectedLines(rules_));
+    EXPECT_FALSE(marks().markedLines().empty());
+
+    // ";x" is no terminator: the SET TERM statement runs on to the first " ; ", and all of it
+    // up to there is the new terminator, which never stands in the text.
+    QTest::keyClick(&editor, Qt::Key_Home, Qt::ControlModifier);
+    send(Sci::SCI_GOTOPOS, 12);
+    QTest::keyClicks(&editor, "x");
+    QTest::keyClick(&editor, Qt::Key_End, Qt::ControlModifier);
+    settle();
+    EXPECT_EQ(marks().markedLines(), expectedLines(rules_));
+}
+
 // Far into a large text only the lines shown are marked, each time as a cut of the whole text
 // would mark them: after a jump, while paging back, after typing there and after an edit at
 // the top that changes every statement after it.

@@ -147,6 +147,11 @@ void Connection::rollback()
     }
 }
 
+bool Connection::canSendAhead() const
+{
+    return session_ && !lost_ && session_->canSendAhead();
+}
+
 AheadKind Connection::aheadKind(const std::string& sql) const
 {
     return session_ && !lost_ ? session_->aheadKind(sql) : AheadKind::None;

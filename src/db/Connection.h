@@ -72,6 +72,7 @@ public:
 
     /// Sending ahead on the open session (Session::aheadKind and the rest). A closed or lost
     /// connection sends nothing ahead.
+    bool canSendAhead() const;
     AheadKind aheadKind(const std::string& sql) const;
     bool sendAhead(AheadCall call, const std::string& sql);
     std::size_t aheadCount() const;

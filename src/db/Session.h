@@ -53,7 +53,9 @@ public:
     /// rollback(). A rollback() takes a commit sent ahead for a block that failed meanwhile,
     /// since the server ends a failed block by rolling it back. Until the last answer is taken,
     /// inTransaction() tells the state as of the answers taken so far. A session that cannot
-    /// send ahead answers None for every text.
+    /// send ahead (canSendAhead() false: another client, a libpq before 14) answers None for
+    /// every text.
+    virtual bool canSendAhead() const { return false; }
     virtual AheadKind aheadKind(const std::string& sql)
     {
         (void)sql;

@@ -46,6 +46,11 @@ void DatabaseTarget::execute()
     dataset_.execSql();
 }
 
+bool DatabaseTarget::canSendAhead()
+{
+    return connection_.canSendAhead();
+}
+
 db::AheadKind DatabaseTarget::aheadKind(const std::string& sql)
 {
     return connection_.aheadKind(sql);

@@ -23,6 +23,7 @@ public:
 
     /// Sending statements ahead of the answers to the ones before them (db::Session has the
     /// rules). The defaults send nothing ahead.
+    virtual bool canSendAhead() { return false; }
     virtual db::AheadKind aheadKind(const std::string& sql)
     {
         (void)sql;
@@ -56,6 +57,7 @@ public:
     void rollback() override;
     void prepare(const std::string& text) override;
     void execute() override;
+    bool canSendAhead() override;
     db::AheadKind aheadKind(const std::string& sql) override;
     bool sendAhead(db::AheadCall call, const std::string& sql) override;
     std::size_t aheadCount() override;

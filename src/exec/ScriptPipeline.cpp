@@ -70,7 +70,7 @@ ScriptPipeline::ScriptPipeline(RunTarget& target, const TScriptPars& statements,
     : target_(target)
     , statements_(statements)
     , config_(config)
-    , enabled_(config.Pipeline)
+    , enabled_(config.Pipeline && target.canSendAhead())
 {
 }
 
@@ -155,6 +155,8 @@ bool ScriptPipeline::send(std::size_t index, bool inTransaction)
 
 void ScriptPipeline::sendAhead(std::size_t index)
 {
+    if (!enabled_ && sent_.empty())
+        return; // nothing was ever sent, or all that was has been answered
     const Clock::time_point now = Clock::now();
     dropBefore(index, now);
     if (!enabled_)

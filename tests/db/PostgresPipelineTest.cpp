@@ -284,6 +284,7 @@ TEST_F(PostgresPipeline, AnOpenResultEndsFirstAndAQueryDropsWhatWasNotAskedFor)
 TEST_F(PostgresPipeline, OnlyTextsThatRunAlikeInBothProtocolsAreSentAhead)
 {
     auto conn = connect(server_.remote);
+    EXPECT_TRUE(conn->canSendAhead());
     EXPECT_EQ(conn->aheadKind("INSERT INTO t VALUES (1)"), AheadKind::Ordinary);
     EXPECT_EQ(conn->aheadKind("BEGIN"), AheadKind::Begins);
     EXPECT_EQ(conn->aheadKind("SELECT $1"), AheadKind::None);
@@ -293,6 +294,7 @@ TEST_F(PostgresPipeline, OnlyTextsThatRunAlikeInBothProtocolsAreSentAhead)
         ASSERT_EQ(conn->aheadKind(text), AheadKind::None);
     }
     db::Connection closed;
+    EXPECT_FALSE(closed.canSendAhead());
     EXPECT_EQ(closed.aheadKind("INSERT INTO t VALUES (1)"), AheadKind::None);
     EXPECT_FALSE(closed.sendAhead(AheadCall::Execute, "INSERT INTO t VALUES (1)"));
 }
@@ -307,6 +309,7 @@ TEST_F(PostgresPipeline, ALibpqOlderThan14SendsNothingAhead)
     conn->setClientLibrary(QUARVEL_LIBPQ_WITHOUT_PIPELINE);
     conn->open();
     EXPECT_EQ(conn->clientVersion().major, 13);
+    EXPECT_FALSE(conn->canSendAhead());
     EXPECT_EQ(conn->aheadKind(sql("INSERT INTO $T VALUES (1)")), AheadKind::None);
     EXPECT_FALSE(conn->sendAhead(AheadCall::Execute, sql("INSERT INTO $T VALUES (1)")));
     EXPECT_EQ(make(*conn, { AheadCall::Execute, sql("INSERT INTO $T VALUES (1)") }), "Ok");

@@ -209,6 +209,8 @@ public:
 
     void execute(const std::string& sql) override { runCall(AheadCall::Execute, sql); }
 
+    bool canSendAhead() const override { return conn_ && pipeline_.available(); }
+
     AheadKind aheadKind(const std::string& sql) override
     {
         return pipeline_.available() ? postgres::aheadKindOf(sql) : AheadKind::None;

@@ -7,6 +7,11 @@
 // runs the script one statement at a time and pipelined, and then 20,000 INSERTs pipelined
 // through a relay that adds 0.5 ms each way, beside psql through the same relay. The best of
 // three runs counts; the table is made anew before each, and every run must leave all rows in it.
+//
+// Memory: a script of 1,000,000 INSERTs (about 61 MB) on PostgreSQL, in a process of its own.
+// What the run takes beyond what the process held once the editor had the text is set beside
+// what the run keeps: the history's text and the log, whose lines stay whole. A run holds one
+// copy of the text (the splitter's, handed on to the history), so its peak is little more.
 #include "BenchReport.h"
 #include "BenchWindow.h"
 #include "ChildProcess.h"
@@ -14,6 +19,7 @@
 
 #include "db/Connection.h"
 #include "db/Dataset.h"
+#include "exec/TSqlHistory.h"
 #include "settings/TGlobal.h"
 
 #include <QAction>
@@ -23,8 +29,11 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
+#include <malloc.h>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -33,6 +42,7 @@ constexpr int kStatements = 100000;
 constexpr int kRelayStatements = 20000;
 constexpr std::chrono::microseconds kRelayDelay { 500 };
 constexpr int kRuns = 3;
+constexpr int kMemoryStatements = 1000000;
 // The table the script fills, and what the benchmark asks of it.
 const char* const kInsert = "INSERT INTO bench_rows VALUES (%d, 'item %d', %d.%02d);\n";
 const char* const kDropTable = "DROP TABLE IF EXISTS bench_rows";
@@ -162,8 +172,7 @@ void compare(bench::Report& report, const Engine& e, bench::BenchWindow& bench, 
             const double seconds = clock.seconds();
             if (!bench.dialogs.errors.empty())
                 ours[v].failure = bench.dialogs.errors.front();
-            else if (rowsIn(aux) != scripts.statements
-                || window.ResultLines().size() != scripts.statements)
+            else if (rowsIn(aux) != scripts.statements || window.ResultLines().size() != scripts.statements)
                 ours[v].failure = "not every row or log line is there";
             else
                 ours[v].seconds = std::min(ours[v].seconds, seconds);
@@ -183,7 +192,8 @@ void compare(bench::Report& report, const Engine& e, bench::BenchWindow& bench, 
         }
         report.figure(name, ours[v].seconds, "s");
         report.figure(name + "-statements-per-second", scripts.statements / ours[v].seconds, "1/s");
-        report.atMost(name + "-ratio-to-" + e.clientName, ours[v].seconds / theirs.seconds, "", variants[v].goal);
+        report.atMost(
+            name + "-ratio-to-" + e.clientName, ours[v].seconds / theirs.seconds, "", variants[v].goal);
     }
 }
 
@@ -225,12 +235,101 @@ void measure(bench::Report& report, const Engine& e, const Scripts& loopback, co
     bench::DelayRelay relay(e.host, std::stoi(e.port), kRelayDelay);
     const std::string remote = e.host + ":" + std::to_string(relay.port()) + ":" + e.database;
     if (const std::string failure = bench.connect(e.kind, remote, e.user, e.password); !failure.empty()) {
-        std::printf("%s-relay: not measured (the window did not connect: %s)\n", e.name.c_str(), failure.c_str());
+        std::printf(
+            "%s-relay: not measured (the window did not connect: %s)\n", e.name.c_str(), failure.c_str());
         return;
     }
     window.SetEditorText(relayed.plainText);
     compare(report, e, bench, *aux, relayed, e.name + "-relay-1ms", false, { { "-pipelined", true, 0.1 } },
         std::to_string(relay.port()));
+}
+
+// What a script run of the window took, measured in its child process.
+struct MemoryRun {
+    double textBytes = 0;
+    double beforeBytes = 0; // resident once the editor holds the text, before the run
+    double runBytes = 0; // the run's peak beyond that
+    double keptBytes = 0; // what the run left behind: the history's text and the log
+    double peakBytes = 0; // the process's peak
+    char error[256] = {};
+};
+
+MemoryRun windowScriptMemory(const Engine& e, int argc, char* argv[])
+{
+    MemoryRun r;
+    QApplication app(argc, argv);
+    bench::BenchWindow bench;
+    if (const std::string failure = bench.connect(e.kind, e.remote, e.user, e.password); !failure.empty()) {
+        std::snprintf(r.error, sizeof r.error, "the window did not connect: %s", failure.c_str());
+        return r;
+    }
+    Tf_sql& window = bench.window();
+    {
+        const std::string text = script(kMemoryStatements, false);
+        r.textBytes = static_cast<double>(text.size());
+        window.SetEditorText(text);
+    }
+    auto& config = settings::GlobalSettings().Config;
+    settings::TConfigServer& server = config.Servers.at(static_cast<std::size_t>(e.kind));
+    server.Terminator.assign(1, ';');
+    server.UseTerminator = true;
+    config.Sql2Log = false;
+    config.ContAfterErr = false;
+    config.AutoCommit = false;
+    std::unique_ptr<db::Connection> aux = connect(e);
+    freshTable(*aux);
+    window.Clearresult1->trigger();
+    QCoreApplication::processEvents();
+
+    malloc_trim(0);
+    r.beforeBytes = static_cast<double>(bench::currentMemoryBytes());
+    bench::resetPeakMemory();
+    window.sb_execute->click();
+    const double peak = static_cast<double>(bench::peakMemoryBytes());
+    r.runBytes = peak - r.beforeBytes;
+    r.peakBytes = peak;
+    malloc_trim(0);
+    r.keptBytes = static_cast<double>(bench::currentMemoryBytes()) - r.beforeBytes;
+
+    if (!bench.dialogs.errors.empty()) {
+        std::snprintf(r.error, sizeof r.error, "%s", bench.dialogs.errors.front().c_str());
+    } else {
+        const QStringList lines = window.ResultLines();
+        if (rowsIn(*aux) != kMemoryStatements || lines.size() != kMemoryStatements
+            || lines.count(QStringLiteral("Ok")) != kMemoryStatements || window.History->Count() != 1)
+            std::snprintf(r.error, sizeof r.error, "not every row, log line or the history entry is there");
+    }
+    return r;
+}
+
+void measureMemory(bench::Report& report, const Engine& e, const std::string& file, int argc, char* argv[])
+{
+    bench::ChildRun child;
+    const MemoryRun ours
+        = bench::runForked<MemoryRun>([&] { return windowScriptMemory(e, argc, argv); }, child);
+    if (!child.ok || *ours.error) {
+        std::printf("%s-memory: not measured (%s)\n", e.name.c_str(),
+            *ours.error ? ours.error : "the window's process ended early");
+        return;
+    }
+    freshTable(*connect(e));
+    const bench::ChildRun client
+        = bench::runChild(e.clientArgs(e, file), e.clientEnv, e.clientReadsStdin ? file : std::string());
+
+    constexpr double kMB = 1024 * 1024;
+    const std::string name = e.name + "-million-statements-";
+    report.figure(name + "text", ours.textBytes / kMB, "MB");
+    report.figure(name + "resident-before-the-run", ours.beforeBytes / kMB, "MB");
+    report.figure(name + "run-peak-beyond-that", ours.runBytes / kMB, "MB");
+    report.figure(name + "kept-after-the-run", ours.keptBytes / kMB, "MB");
+    report.figure(name + "process-peak", ours.peakBytes / kMB, "MB");
+    report.figure(name + "process-peak-vs-text", ours.peakBytes / ours.textBytes, "x");
+    if (client.ok)
+        report.figure(name + e.clientName + "-peak", client.peakMiB, "MB");
+    // What a run must keep is the history's text and the log, whose lines stay whole; on the
+    // way it may hold little more: the lines gathered before they go into the log and the
+    // statement being run, no further copy of the text.
+    report.atMost(name + "run-peak-vs-what-it-keeps", ours.runBytes / ours.keptBytes, "x", 1.25);
 }
 
 std::string writeFile(const QTemporaryDir& dir, const char* name, const std::string& text)
@@ -240,24 +339,9 @@ std::string writeFile(const QTemporaryDir& dir, const char* name, const std::str
     return path;
 }
 
-} // namespace
-
-int main(int argc, char* argv[])
+// The engines whose test servers scripts/bench started.
+std::vector<Engine> enginesOfTheTestServers()
 {
-    bench::quietQtMessages();
-    QApplication app(argc, argv);
-    QTemporaryDir dir;
-    auto scripts = [&](int statements, const char* name) {
-        Scripts s { statements, script(statements, false), {}, {} };
-        s.plainFile = writeFile(dir, (std::string(name) + ".sql").c_str(), s.plainText);
-        s.wrappedFile = writeFile(dir, (std::string(name) + "-wrapped.sql").c_str(), script(statements, true));
-        return s;
-    };
-    const Scripts loopback = scripts(kStatements, "inserts");
-    const Scripts relayed = scripts(kRelayStatements, "relayed-inserts");
-    std::printf("script: %d statements, %.1f MB; through the relay %d\n", kStatements,
-        static_cast<double>(loopback.plainText.size()) / 1e6, kRelayStatements);
-
     std::vector<Engine> engines;
     if (!bench::env("QUARVEL_PG_REMOTE").empty()) {
         engines.push_back({ "postgresql", 8, db::ServerType::PostgreSql, bench::env("QUARVEL_PG_REMOTE"),
@@ -267,8 +351,8 @@ int main(int argc, char* argv[])
                     e.user, "-d", e.database, "-f", file };
             },
             { bench::envEntry("PGPASSWORD", bench::env("QUARVEL_PG_PASSWORD")) }, false,
-            bench::env("QUARVEL_PG_HOST"), bench::env("QUARVEL_PG_PORT"),
-            bench::env("QUARVEL_PG_DATABASE"), true });
+            bench::env("QUARVEL_PG_HOST"), bench::env("QUARVEL_PG_PORT"), bench::env("QUARVEL_PG_DATABASE"),
+            true });
     } else {
         std::printf("postgresql: not measured (QUARVEL_PG_REMOTE is not set; run through scripts/bench)\n");
     }
@@ -285,8 +369,43 @@ int main(int argc, char* argv[])
     } else {
         std::printf("mariadb: not measured (QUARVEL_MYSQL_REMOTE is not set; run through scripts/bench)\n");
     }
+    return engines;
+}
 
+} // namespace
+
+int main(int argc, char* argv[])
+{
+    bench::quietQtMessages();
+    const std::vector<Engine> engines = enginesOfTheTestServers();
     bench::Report report;
+    // The memory figures come from processes of their own, forked before this one starts Qt.
+    if (!engines.empty() && engines.front().kind == 8
+        && (onlyEngine().empty() || onlyEngine() == engines.front().name)) {
+        const std::filesystem::path file = std::filesystem::temp_directory_path()
+            / ("quarvel-memory-" + std::to_string(::getpid()) + ".sql");
+        std::ofstream(file, std::ios::binary) << script(kMemoryStatements, false);
+        measureMemory(report, engines.front(), file.string(), argc, argv);
+        std::filesystem::remove(file);
+    }
+    // "scripts/bench script memory": the memory figures only.
+    if (argc > 1 && std::string(argv[1]) == "memory")
+        return report.finish();
+
+    QApplication app(argc, argv);
+    QTemporaryDir dir;
+    auto scripts = [&](int statements, const char* name) {
+        Scripts s { statements, script(statements, false), {}, {} };
+        s.plainFile = writeFile(dir, (std::string(name) + ".sql").c_str(), s.plainText);
+        s.wrappedFile
+            = writeFile(dir, (std::string(name) + "-wrapped.sql").c_str(), script(statements, true));
+        return s;
+    };
+    const Scripts loopback = scripts(kStatements, "inserts");
+    const Scripts relayed = scripts(kRelayStatements, "relayed-inserts");
+    std::printf("script: %d statements, %.1f MB; through the relay %d\n", kStatements,
+        static_cast<double>(loopback.plainText.size()) / 1e6, kRelayStatements);
+
     for (const Engine& e : engines)
         if (onlyEngine().empty() || onlyEngine() == e.name)
             measure(report, e, loopback, relayed);

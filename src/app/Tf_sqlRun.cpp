@@ -26,6 +26,7 @@
 #include <QGuiApplication>
 #include <QTabWidget>
 #include <exception>
+#include <utility>
 
 using settings::GlobalSettings;
 
@@ -51,7 +52,15 @@ public:
         flush();
         QGuiApplication::restoreOverrideCursor();
     }
-    void addResultLine(const std::string& line) override { lines_ << views::bytesText(line); }
+    void addResultLine(const std::string& line) override
+    {
+        // One text for all the lines, not an object per line: a script of a million
+        // statements gathers a million lines.
+        if (pending_)
+            lines_ += QLatin1Char('\n');
+        lines_ += views::bytesText(line);
+        pending_ = true;
+    }
     void processEvents() override
     {
         flush();
@@ -85,14 +94,15 @@ public:
 private:
     void flush()
     {
-        if (lines_.isEmpty())
+        if (!pending_)
             return;
-        window_.AddResultLine(lines_.join(QLatin1Char('\n')));
-        lines_.clear();
+        pending_ = false;
+        window_.AddResultLine(std::exchange(lines_, QString()));
     }
 
     Tf_sql& window_;
-    QStringList lines_;
+    QString lines_;
+    bool pending_ = false; // lines_ holds lines (the last of them may be empty)
 };
 
 void Tf_sql::buildRunComponents()

@@ -76,7 +76,7 @@ void SqlRunner::executeQuery(
         host_.reportError(*failure);
 }
 
-void SqlRunner::executeCommand(const std::string& text, RunTarget& target, const settings::TConfig& config,
+void SqlRunner::executeCommand(std::string text, RunTarget& target, const settings::TConfig& config,
     settings::ConnectionKind kind)
 {
     const settings::TConfigServer& server = config.Servers.at(kind);
@@ -95,9 +95,19 @@ void SqlRunner::executeCommand(const std::string& text, RunTarget& target, const
 }
 
 SqlRunner::Failure SqlRunner::runScript(
-    const std::string& text, RunTarget& target, const settings::TConfig& config, bool removeComments)
+    std::string& text, RunTarget& target, const settings::TConfig& config, bool removeComments)
 {
-    splitter_.SetScriptText(text);
+    // One copy of the text for the run: the splitter's, where its statements lie, handed on to
+    // the history at the end. Only when comments are blanked in the splitter's text is the
+    // text kept apart for the history. Whichever way the run ends, the splitter lets go of it.
+    struct Release {
+        TScriptPars& splitter;
+        ~Release() { splitter.TakeScriptText(); }
+    } release { splitter_ };
+    if (removeComments)
+        splitter_.SetScriptText(text);
+    else
+        splitter_.SetScriptText(std::move(text));
     splitter_.RemoveComments = removeComments;
     try {
         splitter_.Parse();
@@ -153,7 +163,7 @@ SqlRunner::Failure SqlRunner::runScript(
                 return message;
         }
     }
-    history_.AddText(text);
+    history_.AddText(removeComments ? std::move(text) : splitter_.TakeScriptText());
     history_.MoveLast();
     return std::nullopt;
 }
@@ -185,8 +195,7 @@ void SqlRunner::execute(StatementTarget& target, bool autoCommit)
         target.commit();
 }
 
-SqlRunner::Failure SqlRunner::runSingleCommand(
-    const std::string& text, RunTarget& target, const settings::TConfig& config)
+SqlRunner::Failure SqlRunner::runSingleCommand(std::string& text, RunTarget& target, const settings::TConfig& config)
 {
     logText(text, config);
     try {
@@ -197,7 +206,7 @@ SqlRunner::Failure SqlRunner::runSingleCommand(
         logFailure(e.what(), target);
         return e.what();
     }
-    history_.AddText(text);
+    history_.AddText(std::move(text));
     host_.addResultLine(kOk);
     return std::nullopt;
 }

@@ -53,7 +53,9 @@ public:
     /// transaction of their own with AutoCommit), with the script error box, a roll back and
     /// the message after each failure, and the text added to the history at the end. Off:
     /// the whole text as one command.
-    void executeCommand(const std::string& text, RunTarget& target, const settings::TConfig& config,
+    /// The text is taken by value: a script run keeps this one copy of it (the splitter's, in
+    /// which its statements lie), which then goes into the history.
+    void executeCommand(std::string text, RunTarget& target, const settings::TConfig& config,
         settings::ConnectionKind kind);
 
     /// Commits, starts or rolls back a transaction on the target; a failure goes into the log
@@ -82,9 +84,8 @@ public:
 private:
     using Failure = std::optional<std::string>;
 
-    Failure runScript(
-        const std::string& text, RunTarget& target, const settings::TConfig& config, bool removeComments);
-    Failure runSingleCommand(const std::string& text, RunTarget& target, const settings::TConfig& config);
+    Failure runScript(std::string& text, RunTarget& target, const settings::TConfig& config, bool removeComments);
+    Failure runSingleCommand(std::string& text, RunTarget& target, const settings::TConfig& config);
     void logText(const std::string& text, const settings::TConfig& config);
     /// A transaction call under the wait cursor: "Ok" (with logOk) or the failure's message
     /// into the log, and the failure reported.

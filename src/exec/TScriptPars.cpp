@@ -6,6 +6,7 @@
 #include <bit>
 #include <cstring>
 #include <stdexcept>
+#include <utility>
 
 #if defined(__SSE2__) || defined(_M_X64)
 #include <emmintrin.h>
@@ -255,6 +256,14 @@ void TScriptPars::SetScriptText(std::string text)
         statementsInParsedText_ = true;
     }
     text_ = std::move(text);
+}
+
+std::string TScriptPars::TakeScriptText()
+{
+    Statements.clear();
+    std::string().swap(parsedText_);
+    statementsInParsedText_ = false;
+    return std::exchange(text_, std::string());
 }
 
 void TScriptPars::AddStatement(std::string_view statement)

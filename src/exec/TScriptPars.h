@@ -49,6 +49,9 @@ public:
     /// RemoveComments is on. The caller's text is never changed.
     const std::string& ScriptText() const { return text_; }
     void SetScriptText(std::string text);
+    /// Hands the text over (after a run, so that no second copy of it is kept) and forgets the
+    /// statements that lay in it; ScriptText is empty afterwards.
+    std::string TakeScriptText();
 
     void Parse();
     std::size_t Count() const { return Statements.size(); }

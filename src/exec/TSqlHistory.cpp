@@ -5,15 +5,15 @@
 
 namespace exec {
 
-void TSqlHistory::AddText(const std::string& text)
+void TSqlHistory::AddText(std::string text)
 {
-    entries_.push_back(text);
-    ++Cursor;
     // The draft ran: the history holds it now.
     if (hasDraft_ && draft_ == text) {
         hasDraft_ = false;
         std::string().swap(draft_);
     }
+    entries_.push_back(std::move(text));
+    ++Cursor;
 }
 
 void TSqlHistory::KeepDraft(const std::string& editorText)

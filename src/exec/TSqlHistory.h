@@ -19,7 +19,7 @@ public:
     int Cursor = 0;
 
     /// Appends the text as the last entry and moves the cursor on by one, wherever it stood.
-    void AddText(const std::string& text);
+    void AddText(std::string text);
     /// The entry at Cursor. Call only after MovePrior or MoveNext, which keep it in the list.
     const std::string& CurrentText() const { return entries_.at(static_cast<std::size_t>(Cursor)); }
     bool IsFirst() const { return Cursor <= 0; }

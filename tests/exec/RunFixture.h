@@ -30,8 +30,6 @@ struct Engine {
     bool asksWithoutChecking = false;
     /// The connection string names the data source of envPrefix (DSN=...).
     bool dataSourceString = false;
-    /// Appended to the remote name (further keywords of a connection string).
-    const char* remoteSuffix = "";
 };
 
 inline void PrintTo(const Engine& engine, std::ostream* out)
@@ -194,7 +192,6 @@ public:
             return server_.missing;
         if (engine_.dataSourceString)
             server_.remote = "DSN=" + server_.remote;
-        server_.remote += engine_.remoteSuffix;
         connection = connect();
         dataset = std::make_unique<db::Dataset>(*connection);
         target = std::make_unique<RecordingTarget>(*connection, *dataset);

@@ -251,6 +251,7 @@ TEST_P(ScriptRun, OnTheServer)
         EXPECT_EQ(b.host.reports,
             std::vector<std::string> { c.report == kAny && !messages.empty() ? messages.back() : c.report });
 
+    EXPECT_TRUE(b.splitter.ScriptText().empty()) << "the run keeps its one copy of the text in the history";
     if (c.historyAdded) {
         ASSERT_EQ(b.history.Count(), 1);
         EXPECT_EQ(b.history[0], script);
@@ -345,6 +346,23 @@ TEST_P(Run, SingleCommandHasNoErrorBoxAndNoRollBack)
     EXPECT_EQ(b.host.waitDepth, 0);
     server.connection->rollback();
     EXPECT_EQ(server.committedRows(), std::vector<int> { 1 });
+}
+
+TEST_P(Run, RemoveCommentsSendsTheStatementsBlankedAndTheHistoryKeepsTheText)
+{
+    b.config.Servers[kKind].RemoveComments = true;
+    b.config.Sql2Log = true;
+    const std::string script = server.sql("INSERT INTO $T VALUES (1); -- one\nINSERT /* two */ INTO $T VALUES (2)");
+
+    b.runner.executeCommand(script, *server.target, b.config, kKind);
+
+    EXPECT_EQ(b.host.log,
+        (std::vector<std::string> { kSep, server.sql("INSERT INTO $T VALUES (1)"), "Ok", kSep,
+            server.sql("INSERT           INTO $T VALUES (2)"), "Ok" }));
+    ASSERT_EQ(b.history.Count(), 1);
+    EXPECT_EQ(b.history[0], script) << "the comments stay in the history's text";
+    EXPECT_TRUE(b.splitter.ScriptText().empty());
+    EXPECT_EQ(server.committedRows(), (std::vector<int> { 1, 2 }));
 }
 
 TEST_P(Run, SingleCommandSendsCommitAndRollbackAsText)

@@ -258,16 +258,11 @@ TEST_P(SessionEndsWhileFetching, TheResultIsCutOffAndTheConnectionKnows)
     EXPECT_NO_THROW(server.connection->close());
 }
 
-// The native clients stream a result, and psqlODBC does when told to read through a cursor;
-// the other drivers of the test data sources read it whole before the first row, so no session
-// of theirs can end in the middle of one.
-const Ending kStreamingPsqlOdbc { "PostgreSQLThroughACursor",
-    { "PostgreSQLThroughACursor", db::ServerType::Ado, "QUARVEL_ODBC_STRING", true, false,
-        ";UseDeclareFetch=1;Fetch=1000" },
-    kPgEnd, kPgEndText, kPgId, kPgEndOther, kPgEndOtherSuffix, kPgLeft };
-
+// The native clients stream a result, and so does psqlODBC as the test data source and
+// connection string set it up (through a cursor); the MariaDB ODBC driver reads it whole
+// before the first row, so no session of its can end in the middle of one.
 INSTANTIATE_TEST_SUITE_P(Engines, SessionEndsWhileFetching,
-    testing::Values(kEndings[0], kEndings[1], kStreamingPsqlOdbc),
+    testing::Values(kEndings[0], kEndings[1], kEndings[2], kEndings[4]),
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -295,6 +295,12 @@ void TScriptPars::Parse()
         StatementStart = 1;
         nextStop();
         while (Position <= length) {
+            // In a part of a longer text a terminator may begin in the last bytes and go on in
+            // the next part: the part stops before it, where the whole text's parse may not see
+            // a string or comment at all.
+            if (TextGoesOn && Current == Terminator[0] && Position + Terminator.size() > length + 1
+                && Terminator.compare(0, length + 1 - Position, text_, Position - 1) == 0)
+                return;
             switch (Current) {
             case '"':
             case '\'':

@@ -450,6 +450,19 @@ TEST(TScriptPars, APartOfALongerTextKeepsOnlyWhatItDecides)
     EXPECT_EQ(tag.Count(), 1u);
     EXPECT_EQ(tag.ResumeAt(), 2u);
 
+    // A part that ends in the first bytes of a longer terminator leaves them to the rest, even
+    // where they would open a string that a line end or a NUL byte breaks within the part.
+    for (const std::string& terminator : { std::string("'\nx"), std::string("&'y\0\1;1", 7) }) {
+        const std::string script = "a" + terminator + "b";
+        for (std::size_t cut = 2; cut < 1 + terminator.size(); ++cut) {
+            SCOPED_TRACE(testing::Message() << "cut at " << cut);
+            bool pastCut = false;
+            EXPECT_EQ(reference::partsPlaces(script, terminator, false, false, cut, pastCut),
+                reference::wholePlaces(script, terminator, false, false));
+            EXPECT_FALSE(pastCut);
+        }
+    }
+
     // A string broken by a line end is a fault whatever follows.
     exec::TScriptPars broken = reference::splitterFor("a;'b\r\nc;", ";", false, false);
     broken.TextGoesOn = true;

@@ -256,24 +256,28 @@ TEST_F(GridAndNavigator, TheRowIndicatorMarksTheCurrentRecord)
 // it to the top row's alignment.
 TEST_F(GridAndNavigator, RowTitlesStayBesideTheirRecordsWhenRowsArriveAtTheEnd)
 {
-    for (const int height : { 296, 411, 572 }) {
-        SCOPED_TRACE(height);
-        grid.resize(500, height);
-        open("SELECT g, md5(g::text) FROM generate_series(1, 200000) AS s(g)");
-        QTest::qWait(10);
-        QScrollBar* bar = grid.verticalScrollBar();
-        bar->setValue(bar->maximum());
-        QTest::qWait(30);
-        ASSERT_GT(grid.model()->rowCount(), 1000) << "the move to the end fetched more";
-
-        QHeaderView* titles = grid.verticalHeader();
+    QHeaderView* titles = grid.verticalHeader();
+    // The titles on the screen are the titles the header draws now.
+    const auto settled = [&] {
         const QImage painted
             = grid.screen()
                   ->grabWindow(grid.winId(), titles->x(), titles->y(), titles->width(), titles->height())
                   .toImage()
                   .convertToFormat(QImage::Format_RGB32);
-        const QImage drawn = titles->grab().toImage().convertToFormat(QImage::Format_RGB32);
-        EXPECT_EQ(painted, drawn) << "the titles on the screen are the titles of the rows";
+        return painted == titles->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    };
+    for (const int height : { 296, 411, 572 }) {
+        SCOPED_TRACE(height);
+        grid.resize(500, height);
+        open("SELECT g, md5(g::text) FROM generate_series(1, 200000) AS s(g)");
+        // The first rows on the screen before the move, so that only the rows arriving at the
+        // end can leave the titles behind.
+        ASSERT_TRUE(QTest::qWaitFor(settled, 5000)) << "the first rows were painted";
+        QScrollBar* bar = grid.verticalScrollBar();
+        bar->setValue(bar->maximum());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return grid.model()->rowCount() > 1000; }, 5000))
+            << "the move to the end fetched more";
+        EXPECT_TRUE(QTest::qWaitFor(settled, 2000)) << "the titles on the screen are the titles of the rows";
         for (int y = 0; y < grid.viewport()->height(); y += 5) {
             const int row = grid.rowAt(y);
             ASSERT_EQ(titles->logicalIndexAt(y), row) << y;

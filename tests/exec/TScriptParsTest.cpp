@@ -8,37 +8,13 @@
 #include <vector>
 
 #include "ReferenceSplitter.h"
+#include "SplitCase.h"
 
 namespace {
 
-using Statements = std::vector<std::string>;
-
-// One script through the splitter: the flags, what must come out, and the terminator left
-// behind (the one given when terminatorAfter is empty).
-struct SplitCase {
-    const char* name = "";
-    std::string script;
-    std::string terminator = ";";
-    bool spacesRequired = false;
-    bool removeComments = false;
-    Statements statements {};
-    std::string error {};
-    std::string terminatorAfter {};
-};
-
-void PrintTo(const SplitCase& c, std::ostream* os)
-{
-    *os << c.name << " (terminator \"" << c.terminator << "\""
-        << (c.spacesRequired ? ", spaces required" : "") << (c.removeComments ? ", remove comments" : "")
-        << ")";
-}
-
-std::string caseName(const testing::TestParamInfo<SplitCase>& info)
-{
-    return info.param.name;
-}
-
-class Split : public testing::TestWithParam<SplitCase> { };
+using splitcases::caseName;
+using splitcases::Split;
+using splitcases::SplitCase;
 
 TEST_P(Split, GivesTheExpectedStatements)
 {

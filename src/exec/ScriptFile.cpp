@@ -319,4 +319,25 @@ std::size_t ScriptFile::line(std::size_t index)
     return part.lines[index - part.first];
 }
 
+std::string readScriptFile(const std::string& name, const OpenScriptBytes& open)
+{
+    std::string text;
+    try {
+        const std::unique_ptr<ScriptBytes> bytes = open();
+        std::size_t size = 0;
+        for (;;) {
+            if (size == text.size())
+                text.resize(size + std::max<std::size_t>(size, ScriptFile::kPieceSize));
+            const std::size_t n = bytes->read(text.data() + size, text.size() - size);
+            if (n == 0)
+                break;
+            size += n;
+        }
+        text.resize(size);
+    } catch (const FileError& e) {
+        throw FileError("Cannot read " + name + ": " + e.what());
+    }
+    return text;
+}
+
 } // namespace exec

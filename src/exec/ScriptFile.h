@@ -83,4 +83,7 @@ private:
     std::unique_ptr<FileError> readError_; // how the second reading failed
 };
 
+/// The whole file at once, for a file run as one command; throws FileError naming the file.
+std::string readScriptFile(const std::string& name, const OpenScriptBytes& open);
+
 } // namespace exec

@@ -1,12 +1,13 @@
 #include "exec/ScriptPipeline.h"
 
 #include "exec/RunTarget.h"
+#include "exec/ScriptStatements.h"
 #include "exec/SqlRunner.h"
-#include "exec/TScriptPars.h"
 #include "settings/TGlobal.h"
 
 #include <algorithm>
 #include <exception>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -66,7 +67,8 @@ private:
 
 } // namespace
 
-ScriptPipeline::ScriptPipeline(RunTarget& target, const TScriptPars& statements, const settings::TConfig& config)
+ScriptPipeline::ScriptPipeline(
+    RunTarget& target, ScriptStatements& statements, const settings::TConfig& config)
     : target_(target)
     , statements_(statements)
     , config_(config)
@@ -100,7 +102,8 @@ std::size_t ScriptPipeline::limit() const
         return kFirstStatements;
     const double cover = 2 * roundTrip_ / pace_ + 2;
     const double work = std::chrono::duration<double>(kWorkAhead).count() / pace_;
-    return static_cast<std::size_t>(std::clamp(std::max(cover, work), 2.0, static_cast<double>(kMaxStatements)));
+    return static_cast<std::size_t>(
+        std::clamp(std::max(cover, work), 2.0, static_cast<double>(kMaxStatements)));
 }
 
 void ScriptPipeline::dropBefore(std::size_t index, Clock::time_point now)
@@ -130,7 +133,11 @@ void ScriptPipeline::dropBefore(std::size_t index, Clock::time_point now)
 
 bool ScriptPipeline::send(std::size_t index, bool inTransaction)
 {
-    const std::string statement = statements_.GetStatement(index);
+    // A statement that cannot be read now is left to the run, which meets the failure there.
+    const std::optional<std::string> ahead = statements_.ahead(index);
+    if (!ahead)
+        return false;
+    const std::string& statement = *ahead;
     Planner plan(target_, inTransaction);
     try {
         SqlRunner::runStatement(statement, plan, config_.AutoCommit);
@@ -164,7 +171,7 @@ void ScriptPipeline::sendAhead(std::size_t index)
     notePace(index, now);
     const std::size_t most = limit();
     next_ = std::max(next_, index);
-    while (next_ < statements_.Count()) {
+    while (next_ < statements_.count()) {
         // Statements before next_ all wait for their answers (or have none to wait for).
         const bool current = next_ == index;
         if (!current

@@ -11,7 +11,7 @@ struct TConfig;
 namespace exec {
 
 class RunTarget;
-class TScriptPars;
+class ScriptStatements;
 
 /// Sends a script's statements ahead of the answers to the ones before them, where the target
 /// can (the PostgreSQL pipeline) and "Pipeline scripts" is on, without changing what the
@@ -29,7 +29,7 @@ class TScriptPars;
 /// only run alone (see db::AheadKind) stops the sending until the run gets there.
 class ScriptPipeline {
 public:
-    ScriptPipeline(RunTarget& target, const TScriptPars& statements, const settings::TConfig& config);
+    ScriptPipeline(RunTarget& target, ScriptStatements& statements, const settings::TConfig& config);
     /// Reads and drops what was sent ahead and never asked for (the run ended early).
     ~ScriptPipeline();
     ScriptPipeline(const ScriptPipeline&) = delete;
@@ -64,11 +64,12 @@ private:
     void notePace(std::size_t index, Clock::time_point now);
     std::size_t limit() const;
     /// Sends statement `index` with its calls, from the state `inTransaction`; false when its
-    /// calls are not known ahead or the target cannot send them.
+    /// calls are not known ahead, the statement cannot be had yet or the target cannot send
+    /// them.
     bool send(std::size_t index, bool inTransaction);
 
     RunTarget& target_;
-    const TScriptPars& statements_;
+    ScriptStatements& statements_;
     const settings::TConfig& config_;
     bool enabled_;
     std::deque<Sent> sent_;

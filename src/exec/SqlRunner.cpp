@@ -4,12 +4,18 @@
 #include "db/Dataset.h"
 #include "exec/RunHost.h"
 #include "exec/RunTarget.h"
+#include "exec/ScriptFile.h"
 #include "exec/ScriptPipeline.h"
+#include "exec/ScriptStatements.h"
 #include "exec/TScriptPars.h"
 #include "exec/TSqlHistory.h"
 #include "exec/ToolStatement.h"
 #include "platform/Error.h"
 #include "settings/TGlobal.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
 
 namespace exec {
 
@@ -76,8 +82,8 @@ void SqlRunner::executeQuery(
         host_.reportError(*failure);
 }
 
-void SqlRunner::executeCommand(std::string text, RunTarget& target, const settings::TConfig& config,
-    settings::ConnectionKind kind)
+void SqlRunner::executeCommand(
+    std::string text, RunTarget& target, const settings::TConfig& config, settings::ConnectionKind kind)
 {
     const settings::TConfigServer& server = config.Servers.at(kind);
     Failure failure;
@@ -93,6 +99,24 @@ void SqlRunner::executeCommand(std::string text, RunTarget& target, const settin
     if (failure)
         host_.reportError(*failure);
 }
+
+namespace {
+
+// The editor's text as the splitter cut it.
+class SplitStatements final : public ScriptStatements {
+public:
+    explicit SplitStatements(const TScriptPars& splitter)
+        : splitter_(splitter)
+    {
+    }
+    std::size_t count() const override { return splitter_.Count(); }
+    std::string statement(std::size_t index) override { return splitter_.GetStatement(index); }
+
+private:
+    const TScriptPars& splitter_;
+};
+
+} // namespace
 
 SqlRunner::Failure SqlRunner::runScript(
     std::string& text, RunTarget& target, const settings::TConfig& config, bool removeComments)
@@ -118,28 +142,60 @@ SqlRunner::Failure SqlRunner::runScript(
         return e.what();
     }
 
+    SplitStatements statements(splitter_);
+    ScriptShape shape {
+        .statements = statements,
+        .logOk = true,
+        .failed =
+            [this](std::size_t index, const std::string& message) {
+                const StatementList::Span place = splitter_.StatementSpan(index);
+                host_.statementFailed(place.offset, place.length);
+                return message;
+            },
+    };
+    if (Failure failure = runStatements(shape, target, config))
+        return failure;
+    history_.AddText(removeComments ? std::move(text) : splitter_.TakeScriptText());
+    history_.MoveLast();
+    return std::nullopt;
+}
+
+SqlRunner::Failure SqlRunner::runStatements(
+    ScriptShape& shape, RunTarget& target, const settings::TConfig& config)
+{
     // Statements of this run that logged "Ok" inside the transaction that is open now: a roll
     // back undoes them, and the log says so.
     std::size_t undoable = 0;
-    const std::size_t count = splitter_.Count();
-    ScriptPipeline pipeline(target, splitter_, config);
+    ScriptStatements& statements = shape.statements;
+    const std::size_t count = statements.count();
+    ScriptPipeline pipeline(target, statements, config);
     for (std::size_t i = 0; i < count; ++i) {
+        statements.release(i);
         pipeline.sendAhead(i);
-        const std::string statement = splitter_.GetStatement(i);
+        std::string statement;
+        try {
+            statement = statements.statement(i);
+        } catch (const platform::Error& e) {
+            // A file that can no longer be read: what ran stays as it is.
+            host_.addResultLine(e.what());
+            return e.what();
+        }
         logText(statement, config);
+        shape.ran = i + 1;
         try {
             const bool openBefore = target.inTransaction();
             runStatement(statement, target, config.AutoCommit);
-            host_.addResultLine(kOk);
+            if (shape.logOk)
+                host_.addResultLine(kOk);
             undoable = target.inTransaction() ? undoable + (openBefore ? 1 : 0) : 0;
         } catch (const platform::Error& e) {
             const std::string message = e.what();
-            const StatementList::Span place = splitter_.StatementSpan(i);
-            host_.statementFailed(place.offset, place.length);
+            ++shape.failures;
+            const std::string line = shape.failed(i, message);
             // Nothing more runs on a session that is gone, and nothing is left to roll back:
             // the run ends here, whatever "Continue after error" says, with one report.
             if (target.sessionLost()) {
-                logFailure(message, target);
+                logFailure(line, target);
                 return message;
             }
             host_.scriptError(message);
@@ -155,7 +211,7 @@ SqlRunner::Failure SqlRunner::runScript(
                 return second.what();
             }
             undoable = 0;
-            logFailure(message, target);
+            logFailure(line, target);
             if (undone)
                 host_.addResultLine(kRolledBack);
             // The session may have ended between the failure and its roll back.
@@ -163,9 +219,91 @@ SqlRunner::Failure SqlRunner::runScript(
                 return message;
         }
     }
-    history_.AddText(removeComments ? std::move(text) : splitter_.TakeScriptText());
-    history_.MoveLast();
     return std::nullopt;
+}
+
+void SqlRunner::executeFile(const std::string& name, const OpenScriptBytes& open, RunTarget& target,
+    const settings::TConfig& config, settings::ConnectionKind kind)
+{
+    const settings::TConfigServer& server = config.Servers.at(kind);
+    Failure failure;
+    host_.showPage(RunHost::Page::Result);
+    {
+        WaitScope wait(host_);
+        host_.addResultLine(kRunFile + name);
+        host_.processEvents();
+        failure = server.UseTerminator ? runFileScript(name, open, target, config, server)
+                                       : runFileCommand(name, open, target, config);
+    }
+    if (failure)
+        host_.reportError(*failure);
+}
+
+SqlRunner::Failure SqlRunner::runFileScript(const std::string& name, const OpenScriptBytes& open,
+    RunTarget& target, const settings::TConfig& config, const settings::TConfigServer& server)
+{
+    const auto start = std::chrono::steady_clock::now();
+    ScriptFile file(name, open, server.Terminator, server.SpacesRequired, server.RemoveComments);
+    try {
+        file.check();
+    } catch (const platform::Error& e) {
+        // Nothing of a file that cannot be read or cut runs.
+        host_.addResultLine(e.what());
+        return e.what();
+    }
+    ScriptShape shape {
+        .statements = file,
+        .logOk = config.Sql2Log,
+        .failed
+        = [&file](std::size_t index,
+              const std::string& message) { return fileFailure(index + 1, file.line(index), message); },
+    };
+    const Failure failure = runStatements(shape, target, config);
+    host_.addResultLine(summary(shape.ran, shape.failures,
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count()));
+    return failure;
+}
+
+SqlRunner::Failure SqlRunner::runFileCommand(
+    const std::string& name, const OpenScriptBytes& open, RunTarget& target, const settings::TConfig& config)
+{
+    const auto start = std::chrono::steady_clock::now();
+    std::string text;
+    try {
+        text = readScriptFile(name, open);
+    } catch (const platform::Error& e) {
+        host_.addResultLine(e.what());
+        return e.what();
+    }
+    logText(text, config);
+    Failure failure;
+    try {
+        target.prepare(text);
+        // As the single command run: no roll back after a failure.
+        execute(target, config.AutoCommit);
+        if (config.Sql2Log)
+            host_.addResultLine(kOk);
+    } catch (const platform::Error& e) {
+        failure = e.what();
+        logFailure(fileFailure(1, 1, e.what()), target);
+    }
+    host_.addResultLine(summary(
+        1, failure ? 1 : 0, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count()));
+    return failure;
+}
+
+std::string SqlRunner::fileFailure(std::size_t statement, std::size_t line, const std::string& message)
+{
+    return "Statement " + std::to_string(statement) + ", line " + std::to_string(line) + ": " + message;
+}
+
+std::string SqlRunner::summary(std::size_t statements, std::size_t failed, double seconds)
+{
+    // Tenths of a second, written without the locale's decimal mark.
+    const auto tenths = static_cast<long long>(std::llround(std::max(0.0, seconds) * 10));
+    return std::to_string(statements) + (statements == 1 ? " statement, " : " statements, ")
+        + std::to_string(failed) + " failed, " + std::to_string(tenths / 10) + "."
+        + std::to_string(tenths % 10) + " s";
 }
 
 void SqlRunner::runStatement(const std::string& statement, StatementTarget& target, bool autoCommit)
@@ -195,7 +333,8 @@ void SqlRunner::execute(StatementTarget& target, bool autoCommit)
         target.commit();
 }
 
-SqlRunner::Failure SqlRunner::runSingleCommand(std::string& text, RunTarget& target, const settings::TConfig& config)
+SqlRunner::Failure SqlRunner::runSingleCommand(
+    std::string& text, RunTarget& target, const settings::TConfig& config)
 {
     logText(text, config);
     try {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "exec/ScriptBytes.h"
 #include "settings/ConnectionKind.h"
 
 #include <functional>
@@ -11,12 +12,14 @@ class DataSource;
 }
 namespace settings {
 struct TConfig;
-}
+struct TConfigServer;
+} // namespace settings
 
 namespace exec {
 
 class RunHost;
 class RunTarget;
+class ScriptStatements;
 class StatementTarget;
 class TScriptPars;
 class TSqlHistory;
@@ -55,8 +58,20 @@ public:
     /// the whole text as one command.
     /// The text is taken by value: a script run keeps this one copy of it (the splitter's, in
     /// which its statements lie), which then goes into the history.
-    void executeCommand(std::string text, RunTarget& target, const settings::TConfig& config,
-        settings::ConnectionKind kind);
+    void executeCommand(
+        std::string text, RunTarget& target, const settings::TConfig& config, settings::ConnectionKind kind);
+
+    /// Runs a SQL file as the command run runs the editor's text, without loading it: with the
+    /// kind's UseTerminator on, a script of the kind's rules cut from the file a part at a time
+    /// as it runs (ScriptFile), each statement with its transaction rules, error box and roll
+    /// back; off, the whole file as one command. The log gets "Run file NAME", for each failed
+    /// statement its number, the line it begins in and the message (fileFailure), with Sql2Log
+    /// each statement as a script writes it, and at the end the summary. Before anything runs
+    /// the file is read once: an unclosed string or comment, or a file that cannot be read, is
+    /// logged and reported and nothing runs. A file that cannot be read further ends the run
+    /// there, the statements that ran as they are. The history is not changed.
+    void executeFile(const std::string& name, const OpenScriptBytes& open, RunTarget& target,
+        const settings::TConfig& config, settings::ConnectionKind kind);
 
     /// Commits, starts or rolls back a transaction on the target; a failure goes into the log
     /// and is reported.
@@ -76,6 +91,13 @@ public:
     /// The log's separator line before each reported text.
     static constexpr const char* kSeparator = "-----------------";
     static constexpr const char* kOk = "Ok";
+    /// The first line of a file run, before the file's name.
+    static constexpr const char* kRunFile = "Run file ";
+    /// A file run's line for its failed statement `statement` (1-based), which begins in line
+    /// `line`: "Statement 3, line 12: message".
+    static std::string fileFailure(std::size_t statement, std::size_t line, const std::string& message);
+    /// The last line of a file run: "N statements, M failed, 12.3 s".
+    static std::string summary(std::size_t statements, std::size_t failed, double seconds);
     /// After a failed script statement's message, when its roll back undid statements of the
     /// run that had logged "Ok".
     static constexpr const char* kRolledBack
@@ -84,8 +106,28 @@ public:
 private:
     using Failure = std::optional<std::string>;
 
-    Failure runScript(std::string& text, RunTarget& target, const settings::TConfig& config, bool removeComments);
+    /// How a script's statements come and how the log tells of them.
+    struct ScriptShape {
+        ScriptStatements& statements;
+        /// "Ok" after each statement that succeeds.
+        bool logOk;
+        /// Statement `index` failed with the message: what the log says of it.
+        std::function<std::string(std::size_t index, const std::string& message)> failed;
+        /// How many statements ran and how many of those failed, as the run goes.
+        std::size_t ran = 0;
+        std::size_t failures = 0;
+    };
+
+    Failure runScript(
+        std::string& text, RunTarget& target, const settings::TConfig& config, bool removeComments);
+    /// The statements of a script in turn, each with its transaction rules, its error box and
+    /// roll back; the failure that ends the run, if one does.
+    Failure runStatements(ScriptShape& shape, RunTarget& target, const settings::TConfig& config);
     Failure runSingleCommand(std::string& text, RunTarget& target, const settings::TConfig& config);
+    Failure runFileScript(const std::string& name, const OpenScriptBytes& open, RunTarget& target,
+        const settings::TConfig& config, const settings::TConfigServer& server);
+    Failure runFileCommand(const std::string& name, const OpenScriptBytes& open, RunTarget& target,
+        const settings::TConfig& config);
     void logText(const std::string& text, const settings::TConfig& config);
     /// A transaction call under the wait cursor: "Ok" (with logOk) or the failure's message
     /// into the log, and the failure reported.

@@ -142,8 +142,8 @@ void Tf_sql::SetConnectedState(bool Value)
     for (QWidget* control :
         std::initializer_list<QWidget*> { sb_execute, sb_open, sb_disconnect, sb_openddl })
         control->setEnabled(Value);
-    for (QAction* item : { m_open, m_execute, a_openstatement, a_executestatement, m_commit, m_starttransaction,
-             m_rollback, m_disconnect })
+    for (QAction* item : { m_open, m_execute, a_openstatement, a_executestatement, m_runfile, m_commit,
+             m_starttransaction, m_rollback, m_disconnect })
         item->setEnabled(Value);
     for (QWidget* control :
         std::initializer_list<QWidget*> { cb_datasources, cb_typ, e_database, sb_config, sb_connect })

@@ -138,6 +138,10 @@ public:
     /// editor's: the selection or the statement at the caret.
     void ExecuteQueryText(const std::string& text);
     void ExecuteSingleCommandText(const std::string& text);
+    /// The file dialog of Load SQL file, then the chosen file run as a command run runs the
+    /// editor's text (exec::SqlRunner::executeFile); the editor, its marks and the history stay
+    /// as they are.
+    void RunSqlFile();
 
     // Handlers.
     void sb_connectClick();
@@ -151,6 +155,7 @@ public:
     void m_disconnectClick();
     void m_openClick();
     void m_executeClick();
+    void m_runfileClick();
     void Clearinput1Click();
     void sb_undoClick();
     void sb_redoClick();
@@ -250,6 +255,8 @@ public:
     /// The selection, or the statement at the caret, as a query or as one command.
     QAction* a_openstatement;
     QAction* a_executestatement;
+    /// A SQL file run as a script without loading it into the editor.
+    QAction* m_runfile;
     QAction* N1;
     QAction* Clearinput1;
     QAction* Clearresult1;
@@ -323,8 +330,9 @@ private:
     /// marked and run as a query or as one command.
     void runAtCaret(bool asCommand);
     void ActionList1Update();
-    /// Runs a command of the execution layer with a runner on this window.
-    template <class Run> void runGuarded(Run run);
+    /// Runs a command of the execution layer with a runner on this window; a run of the
+    /// editor's text (editorRun) shows its failures in the editor.
+    template <class Run> void runGuarded(Run run, bool editorRun = true);
     void transactionItem(exec::TransactionItem item);
     /// Opens ADODatabase1 after its login; false when the login was cancelled.
     bool connectAdo();
@@ -354,6 +362,8 @@ private:
     bool lostTold_ = false;
     /// The file the last result was saved to, where the next save's dialog opens.
     QString csvFile_;
+    /// The file run last, where the next Run SQL file's dialog opens.
+    QString runFile_;
     /// The driver chosen in the connection-string dialog, for the later ADO connects of this
     /// run; never stored.
     std::string adoDriver_;

@@ -52,6 +52,11 @@ void Tf_sql::m_executeClick()
     ExecuteCommand();
 }
 
+void Tf_sql::m_runfileClick()
+{
+    RunSqlFile();
+}
+
 // --- The editor pane: its commands live with the editor.
 void Tf_sql::sb_openddlClick()
 {

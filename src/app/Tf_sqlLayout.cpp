@@ -249,6 +249,7 @@ void Tf_sql::buildMenu()
     a_openstatement->setShortcuts({ a_openstatement->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Enter) });
     a_executestatement->setShortcuts(
         { a_executestatement->shortcut(), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Enter) });
+    m_runfile = menuItem(Action1, "m_runfile", "Run SQL file...");
     N1 = separator(Action1, "N1");
     Clearinput1 = menuItem(Action1, "Clearinput1", "Clear input", QKeySequence(Qt::CTRL | Qt::Key_I));
     Clearresult1 = menuItem(Action1, "Clearresult1", "Clear result", QKeySequence(Qt::CTRL | Qt::Key_R));
@@ -303,6 +304,7 @@ void Tf_sql::connectHandlers()
     connect(m_disconnect, &QAction::triggered, this, &Tf_sql::m_disconnectClick);
     connect(m_open, &QAction::triggered, this, &Tf_sql::m_openClick);
     connect(m_execute, &QAction::triggered, this, &Tf_sql::m_executeClick);
+    connect(m_runfile, &QAction::triggered, this, &Tf_sql::m_runfileClick);
     connect(Clearinput1, &QAction::triggered, this, &Tf_sql::Clearinput1Click);
     connect(Clearresult1, &QAction::triggered, this, &Tf_sql::Clearresult1Click);
     connect(m_commit, &QAction::triggered, this, &Tf_sql::m_commitClick);

@@ -1,6 +1,6 @@
-// Running SQL from the window: the query and command runs and the hidden transaction items
-// (the runs themselves are exec::SqlRunner's), the grid and its navigator on DataSource1, and
-// the history buttons with their idle-time update.
+// Running SQL from the window: the query and command runs, Run SQL file and the hidden
+// transaction items (the runs themselves are exec::SqlRunner's), the grid and its navigator on
+// DataSource1, and the history buttons with their idle-time update.
 #include "app/Tf_sql.h"
 
 #include "db/Connection.h"
@@ -8,6 +8,7 @@
 #include "db/Dataset.h"
 #include "exec/RunHost.h"
 #include "exec/RunTarget.h"
+#include "exec/ScriptBytes.h"
 #include "exec/SqlRunner.h"
 #include "exec/TScriptPars.h"
 #include "exec/TSqlHistory.h"
@@ -19,10 +20,13 @@
 #include "views/DBGrid.h"
 #include "views/RecordNavigator.h"
 #include "views/SqlEditor.h"
+#include "views/SqlFile.h"
 
 #include <QAbstractEventDispatcher>
 #include <QAction>
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
 #include <QGuiApplication>
 #include <QTabWidget>
 #include <exception>
@@ -36,10 +40,12 @@ using settings::GlobalSettings;
 /// typed in between, since no input is taken while a run works.
 class Tf_sql::WindowHost final : public exec::RunHost {
 public:
-    explicit WindowHost(Tf_sql& window)
+    /// A run of the editor's text clears the marks of the one before.
+    WindowHost(Tf_sql& window, bool editorRun)
         : window_(window)
     {
-        window_.PlusMemo1->faultMarks().clear();
+        if (editorRun)
+            window_.PlusMemo1->faultMarks().clear();
     }
     ~WindowHost() override { flush(); }
     WindowHost(const WindowHost&) = delete;
@@ -129,12 +135,12 @@ void Tf_sql::ActionList1Update()
     a_nextUpdate();
 }
 
-template <class Run> void Tf_sql::runGuarded(Run run)
+template <class Run> void Tf_sql::runGuarded(Run run, bool editorRun)
 {
     // The runner handles every failure with a message; anything else is reported here, since
     // no exception may leave a handler.
     try {
-        WindowHost host(*this);
+        WindowHost host(*this, editorRun);
         exec::SqlRunner runner(*ScriptSplitter, *History, host);
         run(runner);
     } catch (const std::exception& e) {
@@ -175,6 +181,22 @@ void Tf_sql::ExecuteSingleCommandText(const std::string& text)
     });
 }
 
+void Tf_sql::RunSqlFile()
+{
+    const std::optional<QString> path = dialogs_.openFile(this, views::sqlFileRequest(runFile_));
+    if (!path)
+        return;
+    runFile_ = *path;
+    runGuarded(
+        [this, &path](exec::SqlRunner& runner) {
+            exec::DatabaseTarget target(KindConnection(), KindDataset());
+            runner.executeFile(QDir::toNativeSeparators(*path).toStdString(),
+                exec::openScriptFile(QFile::encodeName(*path).toStdString()), target, GlobalSettings().Config,
+                Kind);
+        },
+        false);
+}
+
 void Tf_sql::transactionItem(exec::TransactionItem item)
 {
     // The hidden items act on the native connection whatever the kind.
@@ -188,8 +210,8 @@ bool Tf_sql::EndOpenTransaction()
 {
     if (!KindConnection().inTransaction())
         return true;
-    const platform::Answer answer
-        = dialogs_.confirm(this, QStringLiteral("Confirm"), QStringLiteral("A transaction is open. Commit it?"));
+    const platform::Answer answer = dialogs_.confirm(
+        this, QStringLiteral("Confirm"), QStringLiteral("A transaction is open. Commit it?"));
     if (answer == platform::Answer::Cancel)
         return false;
     bool ended = false;

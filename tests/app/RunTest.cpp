@@ -10,10 +10,12 @@
 #include "settings/TGlobal.h"
 #include "support/QtPrinters.h"
 #include "support/RoutedDialogs.h"
+#include "support/TempDir.h"
 #include "support/TestConnection.h"
 #include "views/DBGrid.h"
 #include "views/RecordNavigator.h"
 #include "views/SqlEditor.h"
+#include "views/SqlFile.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -395,6 +397,85 @@ TEST_F(RunTest, TheEditorShowsWhereAScriptFailed)
         EXPECT_EQ(caret(), static_cast<long>(c.text.find(c.where))) << c.text;
         EXPECT_TRUE(editor.faultMarks().ranges().empty());
     }
+}
+
+// Run SQL file: the file dialog of Load SQL file, then the file as a script, its failures in the
+// log with their number and line; the editor keeps its text and its marks, the history stays.
+TEST_F(RunTest, RunSqlFileRunsAFileWithoutTheEditor)
+{
+    startConnected();
+    useScripts(true);
+    auto& config = GlobalSettings().Config;
+    config.ContAfterErr = true;
+    config.AutoCommit = true;
+    views::SqlEditor& editor = *window->PlusMemo1;
+    command("INSERT INTO nosuch VALUES (0);\nSELECT 1");
+    const auto marks = editor.faultMarks().ranges();
+    ASSERT_EQ(marks.size(), 1u);
+    const std::string editorText = window->EditorText();
+    const int historyCount = window->History->Count();
+    window->Clearresult1->trigger();
+    window->PageControl1->setCurrentIndex(0);
+    dialogs.clearCalls();
+
+    testsupport::TempDir dir;
+    const std::string path = dir.file("donn\xc3\xa9" "es.sql");
+    testsupport::writeFile(path,
+        sql("INSERT INTO $T VALUES (1);\r\n\r\nINSERT INTO nosuch\r\n  VALUES (2);\r\nINSERT INTO $T VALUES "
+            "(3)\r\n"));
+    dialogs.answerOpenFile(QString::fromStdString(path));
+    window->m_runfile->trigger();
+
+    // The server's message may take more than one line.
+    const QStringList log = window->ResultLines();
+    ASSERT_GE(log.size(), 3) << log.join('\n').toStdString();
+    EXPECT_EQ(log.first(), "Run file " + QString::fromStdString(path));
+    EXPECT_EQ(log[1], "Statement 2, line 3: " + dialogs.texts("scriptError").value(0).section('\n', 0, 0));
+    EXPECT_TRUE(log.last().startsWith("3 statements, 1 failed, ")) << log.last().toStdString();
+    EXPECT_EQ(dialogs.count("scriptError"), 1);
+    EXPECT_EQ(dialogs.count("errorReport"), 0);
+    EXPECT_EQ(committedRows(), (std::vector<std::string> { "1", "3" }));
+    EXPECT_EQ(window->PageControl1->currentIndex(), 1) << "the Result tab";
+
+    const platform::FileRequest loadRequest = views::sqlFileRequest({});
+    EXPECT_EQ(dialogs.lastFileRequest().filters, loadRequest.filters) << "the dialog of Load SQL file";
+    EXPECT_EQ(window->EditorText(), editorText);
+    EXPECT_EQ(editor.faultMarks().ranges(), marks);
+    EXPECT_EQ(window->History->Count(), historyCount);
+
+    // Cancel runs nothing; the next dialog opens on the file run last.
+    dialogs.answerOpenFile(std::nullopt);
+    window->m_runfile->trigger();
+    EXPECT_EQ(dialogs.lastFileRequest().lastFile, QString::fromStdString(path));
+    EXPECT_EQ(window->ResultLines(), log);
+}
+
+TEST_F(RunTest, RunSqlFileSaysWhatItCannotRun)
+{
+    startConnected();
+    useScripts(true);
+    testsupport::TempDir dir;
+    const std::string unclosed = dir.file("unclosed.sql");
+    testsupport::writeFile(unclosed, sql("INSERT INTO $T VALUES (1);\nINSERT INTO $T VALUES ('2);\n"));
+    const std::string missing = dir.file("gone.sql");
+    const struct {
+        std::string path;
+        QString message;
+    } cases[] = {
+        { unclosed, "Unclosed string at line 2" },
+        { missing, QString::fromStdString("Cannot read " + missing + ": No such file or directory") },
+    };
+    for (const auto& c : cases) {
+        window->Clearresult1->trigger();
+        dialogs.clearCalls();
+        dialogs.answerOpenFile(QString::fromStdString(c.path));
+        window->m_runfile->trigger();
+        EXPECT_EQ(
+            window->ResultLines(), QStringList({ "Run file " + QString::fromStdString(c.path), c.message }));
+        EXPECT_EQ(dialogs.texts("errorReport"), QStringList { c.message + "." });
+        EXPECT_EQ(dialogs.count("scriptError"), 0);
+    }
+    EXPECT_EQ(committedRows(), std::vector<std::string> {});
 }
 
 } // namespace

@@ -38,9 +38,8 @@ QAction* item(Tf_sql& window, const char* name)
 }
 
 const char* const kOnlyConnectedControls[] = { "sb_execute", "sb_open", "sb_disconnect", "sb_openddl" };
-const char* const kOnlyConnectedItems[]
-    = { "m_open", "m_execute", "a_openstatement", "a_executestatement", "m_commit", "m_starttransaction",
-          "m_rollback", "m_disconnect" };
+const char* const kOnlyConnectedItems[] = { "m_open", "m_execute", "a_openstatement", "a_executestatement",
+    "m_runfile", "m_commit", "m_starttransaction", "m_rollback", "m_disconnect" };
 const char* const kOnlyDisconnectedControls[]
     = { "cb_datasources", "cb_typ", "e_database", "sb_config", "sb_connect" };
 const char* const kAlwaysItems[]
@@ -183,10 +182,11 @@ TEST_F(MainWindowTest, MenuHoldsItsItemsInOrder)
         { "Action1", "N2", "", {}, true, false },
         { "Action1", "m_open", "Execute SQL query", QKeySequence(Qt::Key_F9), true, false },
         { "Action1", "m_execute", "Execute SQL command", QKeySequence(Qt::CTRL | Qt::Key_F9), true, false },
-        { "Action1", "a_openstatement", "Execute query at cursor", QKeySequence(Qt::CTRL | Qt::Key_Return), true,
-            false },
+        { "Action1", "a_openstatement", "Execute query at cursor", QKeySequence(Qt::CTRL | Qt::Key_Return),
+            true, false },
         { "Action1", "a_executestatement", "Execute command at cursor",
             QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Return), true, false },
+        { "Action1", "m_runfile", "Run SQL file...", {}, true, false },
         { "Action1", "N1", "", {}, true, false },
         { "Action1", "Clearinput1", "Clear input", QKeySequence(Qt::CTRL | Qt::Key_I), true, false },
         { "Action1", "Clearresult1", "Clear result", QKeySequence(Qt::CTRL | Qt::Key_R), true, false },

@@ -34,10 +34,10 @@ public:
     {
         return account;
     }
-    std::optional<QString> openFile(QWidget*, const platform::FileOpenRequest&) override
-    {
-        return std::nullopt;
-    }
+    /// The file every file-open question answers (nothing: Cancel).
+    std::optional<QString> openPath;
+
+    std::optional<QString> openFile(QWidget*, const platform::FileOpenRequest&) override { return openPath; }
     /// The file every file-save question answers (nothing: Cancel).
     std::optional<QString> savePath;
 

@@ -23,6 +23,9 @@ public:
     /// Reads up to `size` further bytes into `out` and returns how many; fewer only at the end
     /// of the file, 0 there. Throws FileError with the reason alone ("Input/output error").
     virtual std::size_t read(char* out, std::size_t size) = 0;
+    /// Before the first read: moves on to byte `offset` (past the end, reading gives nothing).
+    /// By default the bytes before it are read and dropped. Throws FileError.
+    virtual void skip(std::size_t offset);
 };
 
 /// Opens the bytes of a file afresh for each reading; throws FileError with the reason when

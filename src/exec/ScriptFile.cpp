@@ -24,6 +24,13 @@ public:
     FileBytes(const FileBytes&) = delete;
     FileBytes& operator=(const FileBytes&) = delete;
 
+    void skip(std::size_t offset) override
+    {
+        errno = 0;
+        if (::fseeko(file_, static_cast<off_t>(offset), SEEK_SET) != 0)
+            throw FileError(errno != 0 ? std::strerror(errno) : "the file cannot be read");
+    }
+
     std::size_t read(char* out, std::size_t size) override
     {
         errno = 0;
@@ -51,6 +58,17 @@ std::size_t lineEnds(std::string_view bytes, char before)
 
 } // namespace
 
+void ScriptBytes::skip(std::size_t offset)
+{
+    std::string dropped(std::min<std::size_t>(offset, 1 << 16), '\0');
+    for (std::size_t left = offset; left > 0;) {
+        const std::size_t n = read(dropped.data(), std::min(left, dropped.size()));
+        if (n == 0)
+            return;
+        left -= n;
+    }
+}
+
 OpenScriptBytes openScriptFile(const std::string& path)
 {
     return [path]() -> std::unique_ptr<ScriptBytes> {
@@ -71,6 +89,8 @@ OpenScriptBytes openScriptFile(const std::string& path)
 // reading found: a file that is shorter now changed.
 class ScriptFile::Cutter {
 public:
+    static constexpr std::size_t kFirstPiece = 64 * 1024;
+
     Cutter(std::unique_ptr<ScriptBytes> bytes, std::string terminator, bool spacesRequired,
         bool removeComments, std::size_t pieceSize, std::size_t limit)
         : bytes_(std::move(bytes))
@@ -123,7 +143,9 @@ public:
 private:
     void fill()
     {
-        const std::size_t want = std::min(std::max(pieceSize_, buffer_.size()), limit_ - read_);
+        // The first piece is small, so that the first statement goes out at once.
+        const std::size_t piece = read_ == 0 ? std::min(pieceSize_, kFirstPiece) : pieceSize_;
+        const std::size_t want = std::min(std::max(piece, buffer_.size()), limit_ - read_);
         const std::size_t old = buffer_.size();
         buffer_.resize(old + want);
         std::size_t got = 0;
@@ -178,8 +200,7 @@ void ScriptFile::check()
     // Chunks of half a piece: the few that are cut at the same time hold little memory.
     StatementCount counter(terminator_, spacesRequired_, removeComments_, pieceSize_ / 2);
     try {
-        const std::unique_ptr<ScriptBytes> bytes = open_();
-        count_ = counter.count(*bytes);
+        count_ = counter.count(open_);
         size_ = counter.bytesRead();
         checked_ = true;
     } catch (const FileError& e) {

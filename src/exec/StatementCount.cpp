@@ -69,13 +69,14 @@ bool isLineEnd(char c)
     return c == '\n' || c == '\r';
 }
 
-// A place from `from` on where a statement is likely to begin: right after a terminator
-// that ends its line (with Spaces required after the blank that follows it, which the
-// splitter steps over), with at least one byte after it. npos when there is none.
-std::size_t likelyStart(
-    std::string_view text, std::size_t from, const std::string& terminator, bool spacesRequired)
+// A place where a statement is likely to begin: right after a terminator that ends its line
+// (with Spaces required after the blank that follows it, which the splitter steps over), the
+// terminator found from `from` on and before `until`, with at least one byte after the place.
+// npos when the text holds none that its bytes can tell.
+std::size_t likelyStart(std::string_view text, std::size_t from, std::size_t until,
+    const std::string& terminator, bool spacesRequired)
 {
-    for (std::size_t at = text.find(terminator, from); at != std::string_view::npos;
+    for (std::size_t at = text.find(terminator, from); at != std::string_view::npos && at < until;
          at = text.find(terminator, at + 1)) {
         const std::size_t end = at + terminator.size();
         if (end >= text.size() || !isLineEnd(text[end]))
@@ -90,10 +91,19 @@ std::size_t likelyStart(
 
 // A chunk of the text: from its first byte to the next chunk's first byte and one byte more
 // (what decides whether a terminator right before it counts), or to the end for the last.
+// Chunk k begins at the first likely start after a terminator in its part of the text, from
+// byte k * size to (k + 1) * size (the first chunk at 0), and ends at the first likely start
+// after a terminator from byte (k + 1) * size on: where the next chunk that is not empty,
+// read on its own, begins.
 struct Chunk {
+    std::size_t index = 0;
     std::size_t start = 0;
     std::string bytes;
     bool last = false;
+    // No likely start in its part: a statement goes on through it, or the text ends before.
+    bool empty = false;
+    std::optional<FileError> failed; // reading it failed at byte failedAt
+    std::size_t failedAt = 0;
     Cut guess; // cut as though a statement began at start under the first terminator
 };
 
@@ -158,9 +168,10 @@ private:
 
 unsigned workerCount()
 {
-    // A few: the cutting is as fast as the reading with them, and the machine is not ours.
+    // Up to eight, which read and cut about 3 GB a second from the page cache: the count
+    // before a run of a large file is a burst of a fraction of a second.
     const unsigned cores = std::thread::hardware_concurrency();
-    return std::clamp(cores > 1 ? cores - 1 : 1u, 1u, 4u);
+    return std::clamp(cores > 1 ? cores - 1 : 1u, 1u, 8u);
 }
 
 } // namespace
@@ -174,7 +185,7 @@ StatementCount::StatementCount(
 {
 }
 
-std::size_t StatementCount::count(ScriptBytes& bytes)
+std::size_t StatementCount::count(const OpenScriptBytes& open)
 {
     read_ = 0;
     if (terminator_.empty()) {
@@ -241,97 +252,150 @@ std::size_t StatementCount::count(ScriptBytes& bytes)
         carryStart = known;
     };
 
-    const unsigned workers = workerCount();
-    std::deque<std::pair<std::unique_ptr<Chunk>, std::future<void>>> inFlight;
-    // The buffers of chunks done, for the next ones: fresh memory would cost a page fault
-    // every few kB.
+    // The buffers of chunks done, for the next ones: fresh memory costs a page fault every few
+    // kB, and memory handed back a flush on every core.
+    std::mutex spareMutex;
     std::vector<std::string> spare;
-    const auto finishFirst = [&] {
-        auto [chunk, guessed] = std::move(inFlight.front());
-        inFlight.pop_front();
-        guessed.get();
-        inOrder(*chunk);
-        spare.push_back(std::move(chunk->bytes));
+    const auto takeBuffer = [&] {
+        std::lock_guard lock(spareMutex);
+        std::string buffer;
+        if (!spare.empty()) {
+            buffer = std::move(spare.back());
+            spare.pop_back();
+        }
+        return buffer;
     };
-    // The read bytes from the next chunk's start on: the first `filled` of pending, whose size
-    // only grows, so that no byte is cleared before it is read into.
-    std::string pending;
-    std::size_t filled = 0;
-    std::size_t pendingStart = 0;
-    std::size_t searched = 0; // pending holds no likely start before this
-    bool end = false;
-    {
-        Workers pool(workers);
-        const auto send = [&](std::unique_ptr<Chunk> chunk) {
-            Chunk* c = chunk.get();
-            std::future<void> guessed = pool.run([this, c, &first] {
-                c->guess = cutPart(c->bytes, first, spacesRequired_, removeComments_, !c->last);
-            });
-            inFlight.emplace_back(std::move(chunk), std::move(guessed));
-            while (inFlight.size() > workers + 1)
-                finishFirst();
-        };
+    const auto giveBuffer = [&](std::string buffer) {
+        std::lock_guard lock(spareMutex);
+        spare.push_back(std::move(buffer));
+    };
+
+    // Reads chunk.index's bytes and cuts them as a guess; on a worker. Places are bytes of the
+    // whole text; `bytes` holds the text from `origin` on, its first `filled` read so far.
+    const auto readChunk = [&](Chunk& chunk) {
+        const std::size_t from = chunk.index * chunkSize_;
+        const std::size_t partEnd = from + chunkSize_; // the part's terminators begin before it
+        // Every place in the part can be told once the text is read this far.
+        const std::size_t told = partEnd + first.size() + 2;
+        // A little is read first to find the chunk's start, which then becomes the buffer's
+        // first byte at the cost of moving that little.
+        const std::size_t little = std::min<std::size_t>(std::max<std::size_t>(chunkSize_ / 32, 1), 1 << 16);
+        std::size_t origin = from > 0 ? from - 1 : 0; // from the byte before, which Spaces required looks at
+        std::string bytes = takeBuffer();
+        std::size_t filled = 0;
+        bool end = false;
+        std::size_t start = from == 0 ? 0 : std::string::npos;
+        std::size_t next = std::string::npos;
+        std::size_t startFrom = from;
+        std::size_t nextFrom = partEnd;
         try {
-            // A chunk's size and a little more is read, then a little at a time until a likely
-            // start turns up; what follows it is all that the next chunk gets copied.
-            const std::size_t margin = std::max<std::size_t>(chunkSize_ / 32, 1);
+            const std::unique_ptr<ScriptBytes> reader = open();
+            reader->skip(origin);
             while (!end) {
-                const std::size_t want = filled < chunkSize_ ? chunkSize_ + margin - filled : margin;
-                if (pending.size() < filled + want)
-                    pending.resize(filled + want);
+                const std::size_t at = origin + filled;
+                // Then to the part's end and a little more, then half as much again each time,
+                // so that a long statement costs a few reads.
+                const std::size_t want = start == std::string::npos ? little
+                    : at < told                                     ? told - at + little
+                                                                    : std::max(little, filled / 2);
+                if (bytes.size() < filled + want)
+                    bytes.resize(filled + want);
                 std::size_t got = 0;
                 while (got < want) {
-                    const std::size_t n = bytes.read(pending.data() + filled, want - got);
+                    const std::size_t n = reader->read(bytes.data() + filled, want - got);
                     if (n == 0)
                         break;
                     got += n;
                     filled += n;
-                    read_ += n;
                 }
                 end = got < want;
-                while (filled > chunkSize_) {
-                    const std::size_t from = std::max(searched, chunkSize_);
-                    const std::size_t at
-                        = likelyStart(std::string_view(pending.data(), filled), from, first, spacesRequired_);
-                    if (at == std::string::npos) {
-                        // A terminator in the last bytes may still turn out to be one.
-                        const std::size_t decided = filled > first.size() + 1 ? filled - first.size() - 1 : 0;
-                        searched = std::max(from, decided);
-                        break;
+                // Terminators that begin before this can be told.
+                const std::size_t decided
+                    = origin + filled > first.size() + 1 ? origin + filled - first.size() - 1 : 0;
+                if (start == std::string::npos) {
+                    const std::size_t found = likelyStart(std::string_view(bytes.data(), filled),
+                        startFrom - origin, partEnd - origin, first, spacesRequired_);
+                    if (found == std::string::npos) {
+                        if (end || origin + filled >= told)
+                            break;
+                        startFrom = std::max(startFrom, decided);
+                        continue;
                     }
-                    auto chunk = std::make_unique<Chunk>();
-                    chunk->start = pendingStart;
-                    chunk->bytes = std::move(pending);
-                    pending.clear();
-                    if (!spare.empty()) {
-                        pending = std::move(spare.back());
-                        spare.pop_back();
-                    }
-                    const std::size_t tail = filled - at;
-                    if (pending.size() < tail)
-                        pending.resize(tail);
-                    std::memcpy(pending.data(), chunk->bytes.data() + at, tail);
-                    filled = tail;
-                    chunk->bytes.resize(at + 1);
-                    pendingStart += at;
-                    searched = 0;
-                    send(std::move(chunk));
+                    start = origin + found;
+                    // The byte before the part's end stays: Spaces required looks at it for a
+                    // terminator there.
+                    const std::size_t drop = std::min(start, partEnd - 1) - origin;
+                    // Only what was read moves; the buffer keeps its size for the next reads.
+                    std::memmove(bytes.data(), bytes.data() + drop, filled - drop);
+                    filled -= drop;
+                    origin += drop;
                 }
+                const std::size_t found = likelyStart(std::string_view(bytes.data(), filled),
+                    nextFrom - origin, std::string::npos, first, spacesRequired_);
+                if (found != std::string::npos) {
+                    next = origin + found;
+                    break;
+                }
+                nextFrom = std::max(nextFrom, decided);
             }
-            pending.resize(filled);
-            auto last = std::make_unique<Chunk>();
-            last->start = pendingStart;
-            last->bytes = std::move(pending);
-            last->last = true;
-            send(std::move(last));
-            while (!inFlight.empty())
-                finishFirst();
+        } catch (const FileError& e) {
+            chunk.failed = e;
+            chunk.failedAt = origin + filled;
+            giveBuffer(std::move(bytes));
+            return;
+        }
+        if (start == std::string::npos) {
+            chunk.empty = true;
+            giveBuffer(std::move(bytes));
+            return;
+        }
+        chunk.last = next == std::string::npos;
+        bytes.resize(chunk.last ? filled : next + 1 - origin);
+        bytes.erase(0, start - origin);
+        chunk.start = start;
+        chunk.bytes = std::move(bytes);
+        chunk.guess = cutPart(chunk.bytes, first, spacesRequired_, removeComments_, !chunk.last);
+    };
+
+    const unsigned workers = workerCount();
+    std::deque<std::pair<std::unique_ptr<Chunk>, std::future<void>>> inFlight;
+    std::size_t dispatched = 0;
+    bool done = false;
+    {
+        Workers pool(workers);
+        try {
+            while (!done) {
+                while (inFlight.size() < workers + 1) {
+                    auto chunk = std::make_unique<Chunk>();
+                    chunk->index = dispatched++;
+                    Chunk* c = chunk.get();
+                    std::future<void> cut = pool.run([&readChunk, c] { readChunk(*c); });
+                    inFlight.emplace_back(std::move(chunk), std::move(cut));
+                }
+                auto [chunk, cut] = std::move(inFlight.front());
+                inFlight.pop_front();
+                cut.get();
+                if (chunk->failed) {
+                    read_ = chunk->failedAt;
+                    throw FileError(*chunk->failed);
+                }
+                // The first chunk begins at 0, and a chunk that is not empty ends where the next
+                // that is not begins, so the last one always comes.
+                if (chunk->empty)
+                    continue;
+                read_ = chunk->start + chunk->bytes.size();
+                inOrder(*chunk);
+                done = chunk->last;
+                giveBuffer(std::move(chunk->bytes));
+            }
         } catch (...) {
             // The pool ends its jobs before the chunks they work on go.
-            for (auto& [chunk, guessed] : inFlight)
-                guessed.wait();
+            for (auto& [chunk, cut] : inFlight)
+                cut.wait();
             throw;
         }
+        for (auto& [chunk, cut] : inFlight)
+            cut.wait();
     }
     return count;
 }

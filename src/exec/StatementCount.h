@@ -11,8 +11,8 @@ namespace exec {
 /// whole text, and finds its first unclosed string or comment, several parts at a time.
 ///
 /// The bytes are cut into chunks of about `chunkSize` at places where a statement is likely
-/// to begin (right after a terminator that ends a line), and worker threads cut each chunk as
-/// though a statement began there under the first terminator. Cutting in order then only
+/// to begin (right after a terminator that ends a line), and worker threads read and cut each
+/// chunk as though a statement began there under the first terminator. Cutting in order then only
 /// checks that each chunk's guess ends where the next chunk begins, under that terminator:
 /// where the guesses hold, their counts are the text's; where one does not (a guess that
 /// began inside a string, a SET TERM), the text is cut in order from the last place known,
@@ -21,10 +21,10 @@ class StatementCount {
 public:
     StatementCount(std::string terminator, bool spacesRequired, bool removeComments, std::size_t chunkSize);
 
-    /// The statements of the bytes, read to their end. Throws ParseError with the 0-based
-    /// place in the bytes where the unclosed string or comment begins, and what reading
-    /// throws; bytesRead() then tells how far reading got.
-    std::size_t count(ScriptBytes& bytes);
+    /// The statements of the bytes, read to their end; each chunk is read by a reader of its
+    /// own. Throws ParseError with the 0-based place in the bytes where the unclosed string or
+    /// comment begins, and what reading throws; bytesRead() then tells how far reading got.
+    std::size_t count(const OpenScriptBytes& open);
 
     std::size_t bytesRead() const { return read_; }
 

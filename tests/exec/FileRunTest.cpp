@@ -217,21 +217,28 @@ TEST_P(FileRun, AFileThatCannotBeReadRunsNothing)
     EXPECT_TRUE(target_->calls.empty());
 }
 
-// The disk gives out while the run reads the file further: the statements read before ran and
-// stay committed; the log says where the file stopped.
+// The disk gives out once the second statement has run, while the run reads the file further:
+// the statements before ran and stay committed; the log says where the file stopped.
 TEST_P(FileRun, AFileThatStopsBeingReadableEndsTheRunThere)
 {
-    std::string script = sql("INSERT INTO $T VALUES (1);\nINSERT INTO $T VALUES (2);\n");
+    auto memory = std::make_shared<testbytes::MemoryFile>();
+    memory->bytes = sql("INSERT INTO $T VALUES (1);\nINSERT INTO $T VALUES (2);\n");
     // Comment lines past the first part the run reads, then two more statements.
-    while (script.size() < exec::ScriptFile::kPieceSize + 100000)
-        script += "-- padding that the run reads in its second part\n";
-    script += sql("INSERT INTO $T VALUES (3);\nINSERT INTO $T VALUES (4);\n");
+    while (memory->bytes.size() < exec::ScriptFile::kPieceSize + 100000)
+        memory->bytes += "-- padding that the run reads in its second part\n";
+    memory->bytes += sql("INSERT INTO $T VALUES (3);\nINSERT INTO $T VALUES (4);\n");
     const std::size_t failAt = exec::ScriptFile::kPieceSize + 1000;
-    const std::size_t line
-        = 1 + static_cast<std::size_t>(std::count(script.begin(), script.begin() + failAt - 1, '\n'));
+    const std::size_t line = 1
+        + static_cast<std::size_t>(
+            std::count(memory->bytes.begin(), memory->bytes.begin() + failAt - 1, '\n'));
+    // Statements read ahead would be read before the failure.
+    config.Pipeline = false;
+    target_->onExecute = [&](const std::string& statement) {
+        if (statement == sql("INSERT INTO $T VALUES (2)"))
+            memory->failAt = failAt;
+    };
 
-    // The first reading counts the statements; the second fails.
-    runner.executeFile("f.sql", testbytes::memoryFile(script, failAt, 2), *target_, config, kKind);
+    runner.executeFile("f.sql", testbytes::opener(memory), *target_, config, kKind);
     const std::string message = "Cannot read f.sql after line " + std::to_string(line)
         + ", before statement 3 of 4: Input/output error";
     expectLog(host.log, { "Run file f.sql", message, "2 statements, 0 failed, *" });

@@ -9,46 +9,52 @@
 
 namespace testbytes {
 
-/// The bytes of a script file held in memory; reading from byte `failAt` on fails as a disk
-/// that stops being readable does.
-class MemoryBytes final : public exec::ScriptBytes {
-public:
+/// A script file held in memory, which a test may change or make unreadable from a byte on
+/// while it is read, as a disk that gives out does; readers see the change at once.
+struct MemoryFile {
     static constexpr std::size_t kNever = static_cast<std::size_t>(-1);
 
-    explicit MemoryBytes(std::string bytes, std::size_t failAt = kNever)
-        : bytes_(std::move(bytes))
-        , failAt_(failAt)
+    std::string bytes;
+    /// Reading from this byte on fails with "Input/output error".
+    std::size_t failAt = kNever;
+};
+
+class MemoryBytes final : public exec::ScriptBytes {
+public:
+    explicit MemoryBytes(std::shared_ptr<const MemoryFile> file)
+        : file_(std::move(file))
     {
     }
 
+    void skip(std::size_t offset) override { at_ = offset; }
+
     std::size_t read(char* out, std::size_t size) override
     {
-        if (at_ >= failAt_ && at_ < bytes_.size())
+        const std::string& bytes = file_->bytes;
+        if (at_ >= bytes.size())
+            return 0;
+        if (at_ >= file_->failAt)
             throw exec::FileError("Input/output error");
-        const std::size_t n = std::min({ size, bytes_.size() - at_, failAt_ - at_ });
-        std::memcpy(out, bytes_.data() + at_, n);
+        const std::size_t n = std::min({ size, bytes.size() - at_, file_->failAt - at_ });
+        std::memcpy(out, bytes.data() + at_, n);
         at_ += n;
         return n;
     }
 
 private:
-    std::string bytes_;
-    std::size_t failAt_;
+    std::shared_ptr<const MemoryFile> file_;
     std::size_t at_ = 0;
 };
 
-/// Each reading sees `bytes`; from the `failingReading`th one (1-based) on, reading fails at
-/// `failAt`.
-inline exec::OpenScriptBytes memoryFile(
-    std::string bytes, std::size_t failAt = MemoryBytes::kNever, int failingReading = 1)
+inline exec::OpenScriptBytes opener(std::shared_ptr<MemoryFile> file)
 {
-    auto readings = std::make_shared<int>(0);
-    return
-        [bytes = std::move(bytes), failAt, failingReading, readings]() -> std::unique_ptr<exec::ScriptBytes> {
-            ++*readings;
-            return std::make_unique<MemoryBytes>(
-                bytes, *readings >= failingReading ? failAt : MemoryBytes::kNever);
-        };
+    return [file]() -> std::unique_ptr<exec::ScriptBytes> { return std::make_unique<MemoryBytes>(file); };
+}
+
+/// A file of these bytes, unreadable from byte failAt on.
+inline exec::OpenScriptBytes memoryFile(std::string bytes, std::size_t failAt = MemoryFile::kNever)
+{
+    return opener(std::make_shared<MemoryFile>(MemoryFile { std::move(bytes), failAt }));
 }
 
 } // namespace testbytes

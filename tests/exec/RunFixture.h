@@ -117,6 +117,8 @@ public:
     std::vector<std::string> calls;
     std::vector<std::string> pipeline;
     std::string failRollback;
+    /// Runs before each statement goes to the server.
+    std::function<void(const std::string&)> onExecute;
 
     void startTransaction() override
     {
@@ -146,6 +148,8 @@ public:
     void execute() override
     {
         pipeline.push_back("make " + prepared_);
+        if (onExecute)
+            onExecute(prepared_);
         DatabaseTarget::execute();
     }
     bool sendAhead(db::AheadCall call, const std::string& sql) override

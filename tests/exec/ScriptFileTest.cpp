@@ -239,14 +239,17 @@ TEST(ScriptFile, ABadFileSaysSoAndWhere)
     }
 }
 
-// The second reading fails where the first did not: the statements read before still come,
-// the one that cannot be read says where, the look ahead gives nothing instead of failing.
+// The file stops being readable after the reading before the run: the statements read before
+// still come, the one that cannot be read says where, the look ahead gives nothing instead of
+// failing.
 TEST(ScriptFile, AFileThatStopsBeingReadableWhileItRuns)
 {
-    const std::string script = "select 1;\nselect 2;\nselect 3;\nselect 4;\nselect 5;\n";
-    exec::ScriptFile file("f.sql", memoryFile(script, 25, 2), ";", false, false, 8);
+    auto memory = std::make_shared<testbytes::MemoryFile>();
+    memory->bytes = "select 1;\nselect 2;\nselect 3;\nselect 4;\nselect 5;\n";
+    exec::ScriptFile file("f.sql", testbytes::opener(memory), ";", false, false, 8);
     ASSERT_NO_THROW(file.check());
     ASSERT_EQ(file.count(), 5u);
+    memory->failAt = 25;
     EXPECT_EQ(file.statement(0), "select 1");
     EXPECT_EQ(file.statement(1), "select 2");
     EXPECT_EQ(file.ahead(2), std::nullopt);
@@ -261,13 +264,12 @@ TEST(ScriptFile, AFileThatStopsBeingReadableWhileItRuns)
 
 TEST(ScriptFile, AFileThatChangesWhileItRuns)
 {
-    auto readings = std::make_shared<int>(0);
-    const exec::OpenScriptBytes shrinking = [readings]() -> std::unique_ptr<exec::ScriptBytes> {
-        return std::make_unique<testbytes::MemoryBytes>(++*readings == 1 ? "a;\nb;\nc;\nd;\n" : "a;\nb;\n");
-    };
-    exec::ScriptFile file("f.sql", shrinking, ";", false, false, 4);
+    auto memory = std::make_shared<testbytes::MemoryFile>();
+    memory->bytes = "a;\nb;\nc;\nd;\n";
+    exec::ScriptFile file("f.sql", testbytes::opener(memory), ";", false, false, 4);
     file.check();
     ASSERT_EQ(file.count(), 4u);
+    memory->bytes = "a;\nb;\n";
     EXPECT_EQ(file.statement(0), "a");
     try {
         file.statement(1);

@@ -195,12 +195,12 @@ ScriptFile::ScriptFile(std::string name, OpenScriptBytes open, std::string termi
 
 ScriptFile::~ScriptFile() = default;
 
-void ScriptFile::check()
+void ScriptFile::check(const std::function<void()>& poll)
 {
     // Chunks of half a piece: the few that are cut at the same time hold little memory.
     StatementCount counter(terminator_, spacesRequired_, removeComments_, pieceSize_ / 2);
     try {
-        count_ = counter.count(open_);
+        count_ = counter.count(open_, poll);
         size_ = counter.bytesRead();
         checked_ = true;
     } catch (const FileError& e) {

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -34,8 +35,9 @@ public:
     ScriptFile& operator=(const ScriptFile&) = delete;
 
     /// The first reading. Throws ParseError ("Unclosed string at line 12", "Unclosed comments
-    /// at line 3", "Terminator is empty") or FileError; count() is known after it.
-    void check();
+    /// at line 3", "Terminator is empty") or FileError; count() is known after it. `poll` is
+    /// called now and then on the way (StatementCount); what it throws ends the reading.
+    void check(const std::function<void()>& poll = {});
 
     std::size_t count() const override { return count_; }
     /// Throws FileError where the file can no longer be read.

@@ -245,7 +245,8 @@ SqlRunner::Failure SqlRunner::runFileScript(const std::string& name, const OpenS
     const auto start = std::chrono::steady_clock::now();
     ScriptFile file(name, open, server.Terminator, server.SpacesRequired, server.RemoveComments);
     try {
-        file.check();
+        // A large file takes a while: the window repaints meanwhile.
+        file.check([this] { host_.processEvents(); });
     } catch (const platform::Error& e) {
         // Nothing of a file that cannot be read or cut runs.
         host_.addResultLine(e.what());

@@ -185,7 +185,7 @@ StatementCount::StatementCount(
 {
 }
 
-std::size_t StatementCount::count(const OpenScriptBytes& open)
+std::size_t StatementCount::count(const OpenScriptBytes& open, const std::function<void()>& poll)
 {
     read_ = 0;
     if (terminator_.empty()) {
@@ -360,6 +360,7 @@ std::size_t StatementCount::count(const OpenScriptBytes& open)
     const unsigned workers = workerCount();
     std::deque<std::pair<std::unique_ptr<Chunk>, std::future<void>>> inFlight;
     std::size_t dispatched = 0;
+    std::size_t merged = 0;
     bool done = false;
     {
         Workers pool(workers);
@@ -387,6 +388,8 @@ std::size_t StatementCount::count(const OpenScriptBytes& open)
                 inOrder(*chunk);
                 done = chunk->last;
                 giveBuffer(std::move(chunk->bytes));
+                if (poll && !done && ++merged % kPollEvery == 0)
+                    poll();
             }
         } catch (...) {
             // The pool ends its jobs before the chunks they work on go.

@@ -3,6 +3,7 @@
 #include "exec/ScriptBytes.h"
 
 #include <cstddef>
+#include <functional>
 #include <string>
 
 namespace exec {
@@ -24,7 +25,12 @@ public:
     /// The statements of the bytes, read to their end; each chunk is read by a reader of its
     /// own. Throws ParseError with the 0-based place in the bytes where the unclosed string or
     /// comment begins, and what reading throws; bytesRead() then tells how far reading got.
-    std::size_t count(const OpenScriptBytes& open);
+    /// `poll`, when given, is called every kPollEvery chunks on the calling thread (to let the
+    /// window repaint); what it throws ends the count.
+    std::size_t count(const OpenScriptBytes& open, const std::function<void()>& poll = {});
+
+    /// About every 30 MB with the chunks of a file run.
+    static constexpr std::size_t kPollEvery = 16;
 
     std::size_t bytesRead() const { return read_; }
 

@@ -204,6 +204,23 @@ TEST(ScriptFile, TerminatorsInsideLongCommentsAndBodies)
     }
 }
 
+// The count of a large file calls back now and then, and what the call throws ends it.
+TEST(ScriptFile, TheCountCallsBackOnTheWay)
+{
+    std::string script;
+    for (int i = 0; i < 2000; ++i)
+        script += "insert into t values (" + std::to_string(i) + ");\n";
+    int polls = 0;
+    exec::ScriptFile file = fileOf(script, ";", false, false, 64);
+    file.check([&] { ++polls; });
+    EXPECT_EQ(file.count(), 2000u);
+    EXPECT_GT(polls, 10);
+
+    struct Stopped { };
+    exec::ScriptFile stopped = fileOf(script, ";", false, false, 64);
+    EXPECT_THROW(stopped.check([] { throw Stopped {}; }), Stopped);
+}
+
 TEST(ScriptFile, ABadFileSaysSoAndWhere)
 {
     const std::string script = "select 1;\nselect 2;\nselect 3;\nselect 4;\nselect 5;\n";

@@ -255,6 +255,16 @@ TEST_P(FileRun, WithoutTheTerminatorTheFileIsOneCommand)
     EXPECT_EQ(committedRows(), std::vector<int> { 7 });
 }
 
+// What the server gets is the file's bytes: PostgreSQL tells where the CR LF stands in the text
+// it runs.
+TEST_P(FileRun, TheServerGetsTheStatementAsTheFileHasIt)
+{
+    if (GetParam().type != db::ServerType::PostgreSql)
+        GTEST_SKIP() << "only PostgreSQL shows a statement's own text (current_query)";
+    runFile("INSERT INTO $T\r\n  SELECT position(E'\\r\\n' IN current_query());\r\n");
+    EXPECT_EQ(committedRows(), std::vector<int> { static_cast<int>(sql("INSERT INTO $T").size()) + 1 });
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, FileRun, testing::ValuesIn(kFileEngines),
     [](const testing::TestParamInfo<FileEngine>& info) { return std::string(info.param.name); });
 

@@ -197,8 +197,8 @@ ScriptFile::~ScriptFile() = default;
 
 void ScriptFile::check(const std::function<void()>& poll)
 {
-    // Chunks of half a piece: the few that are cut at the same time hold little memory.
-    StatementCount counter(terminator_, spacesRequired_, removeComments_, pieceSize_ / 2);
+    // Chunks of a quarter piece (1 MB): the few cut at the same time hold about 10 MB.
+    StatementCount counter(terminator_, spacesRequired_, removeComments_, pieceSize_ / 4);
     try {
         count_ = counter.count(open_, poll);
         size_ = counter.bytesRead();

@@ -282,6 +282,9 @@ std::size_t StatementCount::count(const OpenScriptBytes& open, const std::functi
         const std::size_t little = std::min<std::size_t>(std::max<std::size_t>(chunkSize_ / 32, 1), 1 << 16);
         std::size_t origin = from > 0 ? from - 1 : 0; // from the byte before, which Spaces required looks at
         std::string bytes = takeBuffer();
+        // Room for a chunk and more than it ever differs by, so that a buffer taken again does
+        // not grow to twice its size for a few bytes.
+        bytes.reserve(told - origin + 4 * little);
         std::size_t filled = 0;
         bool end = false;
         std::size_t start = from == 0 ? 0 : std::string::npos;

@@ -29,7 +29,7 @@ public:
     /// window repaint); what it throws ends the count.
     std::size_t count(const OpenScriptBytes& open, const std::function<void()>& poll = {});
 
-    /// About every 30 MB with the chunks of a file run.
+    /// About every 16 MB with the chunks of a file run.
     static constexpr std::size_t kPollEvery = 16;
 
     std::size_t bytesRead() const { return read_; }

@@ -1,5 +1,7 @@
 // Script splitter throughput and memory on large generated scripts, next to a plain memchr scan
-// for the terminator over the same bytes in the same run.
+// for the terminator over the same bytes in the same run; and the count of the same script as a
+// file before a file run (exec::ScriptFile::check: read from the page cache and cut on a few
+// threads), which must give the splitter's count.
 //
 // Inputs: an ordinary script of statements with strings, dollar quotes and comments; one statement
 // of the same size; a million empty statements; one statement after 100,000 comment lines;
@@ -11,9 +13,13 @@
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <string>
+#include <unistd.h>
 
 #include "BenchReport.h"
+#include "exec/ScriptFile.h"
 #include "exec/TScriptPars.h"
 
 #ifdef __GLIBC__
@@ -109,6 +115,8 @@ std::string leadingComments()
 struct Measure {
     double splitterSeconds = 1e300;
     double memchrSeconds = 1e300;
+    double fileCheckSeconds = 1e300;
+    bool fileCountAgrees = false;
     double memoryRatio = 0;
     std::size_t statements = 0;
 };
@@ -147,6 +155,17 @@ Measure measure(const std::string& script, int runs)
             m.statements = pars.Count();
         }
     }
+    const std::filesystem::path file = std::filesystem::temp_directory_path()
+        / ("quarvel-splitter-" + std::to_string(::getpid()) + ".sql");
+    std::ofstream(file, std::ios::binary) << script;
+    for (int run = 0; run < runs; ++run) {
+        exec::ScriptFile scriptFile(file.string(), exec::openScriptFile(file.string()), ";", false, false);
+        bench::Stopwatch check;
+        scriptFile.check();
+        m.fileCheckSeconds = std::min(m.fileCheckSeconds, check.seconds());
+        m.fileCountAgrees = scriptFile.count() == m.statements;
+    }
+    std::filesystem::remove(file);
     return m;
 }
 
@@ -184,6 +203,11 @@ int main()
         report.figure(name + "-statements", static_cast<double>(m.statements), "statements");
         report.figure(name + "-splitter", mb / m.splitterSeconds, "MB/s");
         report.figure(name + "-memchr-scan", mb / m.memchrSeconds, "MB/s");
+        if (m.fileCountAgrees)
+            report.figure(name + "-file-check", mb / m.fileCheckSeconds, "MB/s");
+        else
+            std::printf(
+                "%s-file-check: not measured (its count differs from the splitter's)\n", name.c_str());
         if (ordinaryNsPerByte == 0) {
             ordinaryNsPerByte = nsPerByte;
             report.atLeast(name + "-splitter-vs-memchr", m.memchrSeconds / m.splitterSeconds, "x", 0.1);

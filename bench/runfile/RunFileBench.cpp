@@ -10,6 +10,7 @@
 // first INSERT writes clock_timestamp(), the others NULL. The count before the run (reading the
 // whole file once) is measured on its own as well.
 #include "BenchReport.h"
+#include "BenchSql.h"
 #include "BenchWindow.h"
 #include "ChildProcess.h"
 
@@ -63,21 +64,11 @@ std::size_t writeScript(const std::string& path)
 
 std::unique_ptr<db::Connection> connect()
 {
-    auto conn = std::make_unique<db::Connection>();
-    conn->setServerType(db::ServerType::PostgreSql);
-    conn->setRemoteDatabase(bench::env("QUARVEL_PG_REMOTE"));
-    conn->setUserName(bench::env("QUARVEL_PG_USER"));
-    conn->setPassword(bench::env("QUARVEL_PG_PASSWORD"));
-    conn->open();
-    return conn;
+    return bench::openConnection(db::ServerType::PostgreSql, bench::env("QUARVEL_PG_REMOTE"),
+        bench::env("QUARVEL_PG_USER"), bench::env("QUARVEL_PG_PASSWORD"));
 }
 
-void execute(db::Connection& conn, const std::string& sql)
-{
-    db::Dataset ds(conn);
-    ds.setSql(sql);
-    ds.execSql();
-}
+using bench::execute;
 
 std::string value(db::Connection& conn, const std::string& sql)
 {

@@ -13,6 +13,7 @@
 // what the run keeps: the history's text and the log, whose lines stay whole. A run holds one
 // copy of the text (the splitter's, handed on to the history), so its peak is little more.
 #include "BenchReport.h"
+#include "BenchSql.h"
 #include "BenchWindow.h"
 #include "ChildProcess.h"
 #include "DelayRelay.h"
@@ -90,21 +91,10 @@ std::string script(int statements, bool wrapped)
 
 std::unique_ptr<db::Connection> connect(const Engine& e)
 {
-    auto conn = std::make_unique<db::Connection>();
-    conn->setServerType(e.type);
-    conn->setRemoteDatabase(e.remote);
-    conn->setUserName(e.user);
-    conn->setPassword(e.password);
-    conn->open();
-    return conn;
+    return bench::openConnection(e.type, e.remote, e.user, e.password);
 }
 
-void execute(db::Connection& conn, const std::string& sql)
-{
-    db::Dataset ds(conn);
-    ds.setSql(sql);
-    ds.execSql();
-}
+using bench::execute;
 
 long rowsIn(db::Connection& conn)
 {

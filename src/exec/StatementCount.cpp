@@ -11,6 +11,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <stdexcept>
 #include <string_view>
 #include <thread>
 #include <utility>
@@ -102,6 +103,8 @@ struct Chunk {
     bool last = false;
     // No likely start in its part: a statement goes on through it, or the text ends before.
     bool empty = false;
+    bool beyond = false; // the text ends before the part
+
     std::optional<FileError> failed; // reading it failed at byte failedAt
     std::size_t failedAt = 0;
     Cut guess; // cut as though a statement began at start under the first terminator
@@ -301,8 +304,13 @@ std::size_t StatementCount::count(const OpenScriptBytes& open, const std::functi
                 const std::size_t want = start == std::string::npos ? little
                     : at < told                                     ? told - at + little
                                                                     : std::max(little, filled / 2);
-                if (bytes.size() < filled + want)
+                if (bytes.size() < filled + want) {
+                    // A long statement: room for twice as much at once, so that what was read
+                    // moves a few times only.
+                    if (bytes.capacity() < filled + want)
+                        bytes.reserve(2 * (filled + want));
                     bytes.resize(filled + want);
+                }
                 std::size_t got = 0;
                 while (got < want) {
                     const std::size_t n = reader->read(bytes.data() + filled, want - got);
@@ -349,6 +357,7 @@ std::size_t StatementCount::count(const OpenScriptBytes& open, const std::functi
         }
         if (start == std::string::npos) {
             chunk.empty = true;
+            chunk.beyond = origin + filled <= from;
             giveBuffer(std::move(bytes));
             return;
         }
@@ -363,6 +372,7 @@ std::size_t StatementCount::count(const OpenScriptBytes& open, const std::functi
     const unsigned workers = workerCount();
     std::deque<std::pair<std::unique_ptr<Chunk>, std::future<void>>> inFlight;
     std::size_t dispatched = 0;
+    std::size_t dispatchedFrom = 0; // the chunks before this need not be looked at
     std::size_t merged = 0;
     bool done = false;
     {
@@ -379,15 +389,26 @@ std::size_t StatementCount::count(const OpenScriptBytes& open, const std::functi
                 auto [chunk, cut] = std::move(inFlight.front());
                 inFlight.pop_front();
                 cut.get();
+                // Inside the last chunk's bytes: it has none of its own.
+                if (chunk->index < dispatchedFrom)
+                    continue;
                 if (chunk->failed) {
                     read_ = chunk->failedAt;
                     throw FileError(*chunk->failed);
                 }
                 // The first chunk begins at 0, and a chunk that is not empty ends where the next
                 // that is not begins, so the last one always comes.
+                if (chunk->beyond)
+                    throw std::logic_error("StatementCount: the text ended before its last chunk");
                 if (chunk->empty)
                     continue;
                 read_ = chunk->start + chunk->bytes.size();
+                // The parts that lie wholly before the terminator this chunk ends after hold
+                // no likely start: a long statement is read once, not again for each part.
+                if (!chunk->last && read_ > first.size() + 2) {
+                    dispatchedFrom = std::max(dispatchedFrom, (read_ - first.size() - 2) / chunkSize_);
+                    dispatched = std::max(dispatched, dispatchedFrom);
+                }
                 inOrder(*chunk);
                 done = chunk->last;
                 giveBuffer(std::move(chunk->bytes));

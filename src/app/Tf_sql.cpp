@@ -66,6 +66,9 @@ Tf_sql::Tf_sql(platform::Dialogs& dialogs, QWidget* parent)
 
 Tf_sql::~Tf_sql()
 {
+    // What the connections still do as the window goes (a close), they do without its events.
+    SDDatabase1->setCallWaiter(nullptr);
+    ADODatabase1->setCallWaiter(nullptr);
     FormDestroy();
     FormStorage1->storeIfNotStored();
 }

@@ -24,6 +24,7 @@ class QToolButton;
 
 namespace app {
 class ConnectSecrets;
+class RunWait;
 } // namespace app
 
 namespace db {
@@ -243,6 +244,11 @@ public:
     /// "Transaction open" at the right end while the open connection has a transaction open;
     /// hidden otherwise (UpdateTransactionState).
     QLabel* l_transaction;
+    /// Where the run is (app::RunWait), right of l_transaction; hidden while unused.
+    QLabel* l_progress;
+    /// At the right end, on a_stop: shown only while a query, command, script, fetch or
+    /// connect works.
+    QToolButton* sb_stop;
 
     // Menu (MainMenu1).
     QMenuBar* MainMenu1;
@@ -285,6 +291,9 @@ public:
     // ActionList1: the history actions, shown by sb_prev and sb_next.
     QAction* a_Prev;
     QAction* a_next;
+    /// The Stop (sb_stop, the key Esc): stops the call in flight; enabled only while one
+    /// works (app::RunWait).
+    QAction* a_stop;
 
     /// The file of the editor's text and whether it changed since it was loaded or saved.
     views::SqlFile* SqlFile1;
@@ -357,6 +366,8 @@ private:
     void FormDestroy();
 
     platform::Dialogs& dialogs_;
+    /// What the window does while a call of its connections waits; the connections share it.
+    std::shared_ptr<app::RunWait> runWait_;
     bool shown_ = false;
     /// The results log says that the session of the open connection is gone.
     bool lostTold_ = false;

@@ -2,6 +2,7 @@
 // Disconnect with their log lines, and the kind-specific configuration button.
 #include "app/ConnectionKinds.h"
 #include "app/RandomDatabaseName.h"
+#include "app/RunWait.h"
 #include "app/ServerTextSecrets.h"
 #include "app/Tf_sql.h"
 #include "db/Connection.h"
@@ -163,6 +164,8 @@ void Tf_sql::Connect()
     {
         platform::WaitCursor wait;
         QCoreApplication::processEvents();
+        // A connect that waits for the server can be stopped; it then fails as any.
+        const app::RunWait::Scope busy(*runWait_);
         try {
             const app::KindAccess& access = app::kindAccess(Kind);
             const bool native = access.path == app::AccessPath::Native;

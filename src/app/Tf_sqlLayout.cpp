@@ -226,6 +226,21 @@ void Tf_sql::buildToolbar()
     l_transaction->setContentsMargins(0, 0, 6, 0);
     l_transaction->hide();
     bar->addWidget(l_transaction, 0, Qt::AlignVCenter);
+    // Where a run is, and its Stop; both hidden while nothing runs.
+    l_progress = named(new QLabel(Panel3), "l_progress");
+    l_progress->setContentsMargins(0, 0, 6, 0);
+    l_progress->hide();
+    bar->addWidget(l_progress, 0, Qt::AlignVCenter);
+    a_stop = named(new QAction(QStringLiteral("Stop"), this), "a_stop");
+    a_stop->setIcon(icons::picture("stop"));
+    a_stop->setToolTip(QStringLiteral("Stop"));
+    a_stop->setShortcut(QKeySequence(Qt::Key_Escape));
+    a_stop->setEnabled(false);
+    addAction(a_stop);
+    sb_stop = speedButton(Panel3, "sb_stop", nullptr, nullptr);
+    sb_stop->setDefaultAction(a_stop);
+    sb_stop->hide();
+    bar->addWidget(sb_stop, 0, Qt::AlignVCenter);
     Panel3->setFixedHeight(
         std::max({ 24, cb_typ->sizeHint().height(), e_database->sizeHint().height() }) + 2);
     // A narrow window clips the toolbar at its right end instead of refusing to get narrower.

@@ -3,6 +3,8 @@
 // DataSource1, and the history buttons with their idle-time update.
 #include "app/Tf_sql.h"
 
+#include "app/RunWait.h"
+
 #include "db/Connection.h"
 #include "db/DataSource.h"
 #include "db/Dataset.h"
@@ -35,14 +37,16 @@
 using settings::GlobalSettings;
 
 /// The window as a run sees it. The log lines of a run are gathered and written in one go
-/// whenever the window may repaint, before a box opens and at the end, so a script of many
-/// statements costs one insertion into the log, not one per line; nothing can be seen or
-/// typed in between, since no input is taken while a run works.
+/// at the run's own repaint points, before a box opens and at the end, so a script of many
+/// statements costs one insertion into the log, not one per line (the window repaints while
+/// calls wait too, and l_progress tells where the run is meanwhile); no input but the Stop is
+/// taken while a run works.
 class Tf_sql::WindowHost final : public exec::RunHost {
 public:
     /// A run of the editor's text clears the marks of the one before.
     WindowHost(Tf_sql& window, bool editorRun)
         : window_(window)
+        , wait_(*window.runWait_)
     {
         if (editorRun)
             window_.PlusMemo1->faultMarks().clear();
@@ -70,8 +74,8 @@ public:
     void processEvents() override
     {
         flush();
-        // Repaints and layout only: a click or key queued now waits until the run has ended.
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        // Repaints, layout and the Stop only: other input is refused.
+        wait_.letEventsThrough();
     }
     void scriptError(const std::string& message) override
     {
@@ -89,6 +93,8 @@ public:
     void reportError(const std::string& message) override
     {
         flush();
+        // The run's work is over; its report needs no Stop.
+        wait_.hideStop();
         platform::reportError(window_.dialogs_, &window_, message);
     }
     void connectionLost() override
@@ -96,6 +102,12 @@ public:
         flush();
         window_.ConnectionLost();
     }
+    void statementStarted(std::size_t index, std::size_t count) override
+    {
+        wait_.statementStarted(index, count);
+    }
+    void scriptEnded(std::size_t ran, std::size_t failed) override { wait_.scriptEnded(ran, failed); }
+    bool stopRequested() override { return wait_.stopped(); }
 
 private:
     void flush()
@@ -107,6 +119,7 @@ private:
     }
 
     Tf_sql& window_;
+    app::RunWait& wait_;
     QString lines_;
     bool pending_ = false; // lines_ holds lines (the last of them may be empty)
 };
@@ -118,6 +131,14 @@ void Tf_sql::buildRunComponents()
     DataSource1->setDataset(SDQuery1);
     DBGrid1->setDataSource(DataSource1);
     DBNavigator1->setDataSource(DataSource1);
+
+    runWait_ = std::make_shared<app::RunWait>(*this, *a_stop, *sb_stop, *l_progress);
+    SDDatabase1->setCallWaiter(runWait_);
+    ADODatabase1->setCallWaiter(runWait_);
+    connect(a_stop, &QAction::triggered, this, [this] { runWait_->stop(); });
+    for (db::Dataset* dataset : { SDQuery1, ADODataSet1 })
+        connect(dataset, &db::Dataset::rowsFetched, this,
+            [this, dataset](std::size_t, std::size_t) { runWait_->rowsRead(dataset->rowCount()); });
 
     connect(a_Prev, &QAction::triggered, this, &Tf_sql::a_PrevExecute);
     connect(a_next, &QAction::triggered, this, &Tf_sql::a_nextExecute);
@@ -140,6 +161,7 @@ template <class Run> void Tf_sql::runGuarded(Run run, bool editorRun)
     // The runner handles every failure with a message; anything else is reported here, since
     // no exception may leave a handler.
     try {
+        const app::RunWait::Scope busy(*runWait_);
         WindowHost host(*this, editorRun);
         exec::SqlRunner runner(*ScriptSplitter, *History, host);
         run(runner);

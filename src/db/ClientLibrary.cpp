@@ -11,7 +11,9 @@ namespace db {
 ClientLibrary ClientLibrary::load(const ClientLibraryInfo& info, const std::string& fileName)
 {
     static std::mutex mutex;
-    static std::map<std::string, std::unique_ptr<platform::SharedLibrary>> loaded;
+    // Never freed, not even at exit: a connect that the user stopped may still run in its
+    // client on a thread of its own when the program ends.
+    static auto& loaded = *new std::map<std::string, std::unique_ptr<platform::SharedLibrary>>;
 
     const std::string file = fileName.empty() ? info.defaultFile : fileName;
     std::lock_guard lock(mutex);

@@ -1,11 +1,94 @@
 #include "db/Connection.h"
 
+#include "db/CallWaiter.h"
 #include "db/Dataset.h"
 #include "db/Session.h"
+#include "db/ThreadedSession.h"
 
 #include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <exception>
+#include <mutex>
+#include <thread>
 
 namespace db {
+
+namespace {
+
+// A connect on a thread of its own, shared by the thread and the caller: a caller that stops
+// waiting lets go of it, and the thread closes what the server grants after that.
+struct ConnectJob final : CallWaiter::Call {
+    ServerType type;
+    ConnectParams params;
+    SessionOpener opener;
+    std::shared_ptr<CallWaiter> waiter;
+
+    std::mutex mutex;
+    std::condition_variable answered;
+    std::atomic<bool> done { false };
+    bool abandoned = false;
+    std::unique_ptr<Session> session;
+    std::exception_ptr failure;
+
+    bool ended() const override { return done.load() || abandoned; }
+    void stop() override
+    {
+        const std::lock_guard lock(mutex);
+        if (!done.load())
+            abandoned = true;
+    }
+
+    void run()
+    {
+        std::unique_ptr<Session> opened;
+        std::exception_ptr failed;
+        try {
+            opened = opener ? opener(type, params) : openSession(type, params);
+        } catch (...) {
+            failed = std::current_exception();
+        }
+        std::fill(params.password.begin(), params.password.end(), '\0');
+        std::unique_lock lock(mutex);
+        if (abandoned) {
+            lock.unlock();
+            opened.reset();
+            return;
+        }
+        session = std::move(opened);
+        failure = failed;
+        done.store(true);
+        lock.unlock();
+        answered.notify_all();
+        if (waiter)
+            waiter->wakeUp();
+    }
+};
+
+// Opens a session on a thread of its own while the caller waits as for any call.
+std::unique_ptr<Session> openOnThread(std::shared_ptr<ConnectJob> job)
+{
+    std::thread([job] { job->run(); }).detach();
+    {
+        std::unique_lock lock(job->mutex);
+        if (job->waiter)
+            job->answered.wait_for(lock, WorkerThread::kSleepBeforeWaiter, [&] { return job->done.load(); });
+        else
+            job->answered.wait(lock, [&] { return job->done.load(); });
+    }
+    while (!job->ended())
+        job->waiter->wait(*job);
+    if (job->waiter)
+        job->waiter->finished(*job);
+    const std::lock_guard lock(job->mutex);
+    if (job->abandoned)
+        throw Stopped(Connection::kConnectStopped);
+    if (job->failure)
+        std::rethrow_exception(job->failure);
+    return std::move(job->session);
+}
+
+} // namespace
 
 Connection::Connection(QObject* parent)
     : QObject(parent)
@@ -36,7 +119,11 @@ void Connection::open()
     if (serverType_ != ServerType::Ado && remote_.empty())
         throw Error(kRemoteMissing);
 
-    ConnectParams params;
+    auto job = std::make_shared<ConnectJob>();
+    job->type = serverType_;
+    job->opener = opener_;
+    job->waiter = waiter_;
+    ConnectParams& params = job->params;
     params.remote = remote_;
     params.clientLibrary = clientLibrary_;
     params.connectTimeoutSeconds = connectTimeout_;
@@ -51,15 +138,12 @@ void Connection::open()
         params.user = user_;
         params.password = password_;
     }
-    // The password serves this connect only, whatever its outcome.
+    // The password serves this connect only, whatever its outcome; the connect's thread wipes
+    // its copy once the server has answered.
     password_.clear();
     password_.shrink_to_fit();
-    struct Wipe {
-        std::string& text;
-        ~Wipe() { std::fill(text.begin(), text.end(), '\0'); }
-    } wipe { params.password };
 
-    session_ = opener_ ? opener_(serverType_, params) : openSession(serverType_, params);
+    session_ = std::make_unique<ThreadedSession>(openOnThread(std::move(job)), waiter_);
     lost_ = false;
 }
 
@@ -80,6 +164,13 @@ void Connection::close()
     session_.reset();
     lost_ = false;
     emit connectionClosed();
+}
+
+void Connection::setCallWaiter(std::shared_ptr<CallWaiter> waiter)
+{
+    waiter_ = std::move(waiter);
+    if (session_)
+        session_->setWaiter(waiter_);
 }
 
 Session& Connection::session() const

@@ -10,8 +10,10 @@
 
 namespace db {
 
+class CallWaiter;
 class Dataset;
 class Session;
+class ThreadedSession;
 struct ConnectParams;
 
 /// What opens a connection's sessions: openSession, unless a test wraps it.
@@ -25,6 +27,11 @@ using SessionOpener = std::function<std::unique_ptr<Session>(ServerType, const C
 /// cancelled prompt fails with "Cannot connect to database '<databaseName>'". Without a prompt,
 /// open() uses the user name and password set on it. The password is dropped once the
 /// connect is done; it is never stored or logged.
+///
+/// The connect and every session call that may block run on a thread of their own while the
+/// calling thread waits (db::ThreadedSession); with a call waiter set, the waiter decides what
+/// the calling thread does meanwhile and takes the Stop. A stopped connect is let go: open()
+/// fails with kConnectStopped, and the session the server grants later is closed unseen.
 class Connection : public QObject {
     Q_OBJECT
 public:
@@ -55,6 +62,10 @@ public:
     /// Opens the sessions of this connection in place of openSession: a test wraps a real
     /// session to see what no server does on demand (a close that fails). Empty: openSession.
     void setSessionOpener(SessionOpener opener) { opener_ = std::move(opener); }
+
+    /// What the calling thread does while a call waits (the window's event processing with the
+    /// Stop); nothing: it only waits. Between calls only.
+    void setCallWaiter(std::shared_ptr<CallWaiter> waiter);
 
     /// Opens the connection; throws db::Error with the reason.
     void open();
@@ -106,6 +117,7 @@ public:
     static constexpr const char* kNotConnected = "Database is not connected";
     static constexpr const char* kTransactionActive = "A transaction is already active";
     static constexpr const char* kNoTransaction = "No transaction is active";
+    static constexpr const char* kConnectStopped = "The connect was stopped";
     /// What a lost session means for the user: the results log's line after the failure that
     /// found it, and the message of every later call on it.
     static constexpr const char* kSessionLost
@@ -133,7 +145,8 @@ private:
     std::string clientLibrary_;
     int connectTimeout_ = 15;
     SessionOpener opener_;
-    std::unique_ptr<Session> session_;
+    std::shared_ptr<CallWaiter> waiter_;
+    std::unique_ptr<ThreadedSession> session_;
     bool lost_ = false;
     std::vector<Dataset*> datasets_;
 };

@@ -24,6 +24,23 @@ template <class Call> auto watched(Connection* connection, Call call)
         throw;
     }
 }
+
+// Marks a fetch under way for its length: the window may repaint while it waits, and a view
+// that asks for more meanwhile gets nothing (see Dataset::isFetching).
+class Fetching {
+public:
+    explicit Fetching(bool& flag)
+        : flag_(flag)
+    {
+        flag_ = true;
+    }
+    ~Fetching() { flag_ = false; }
+    Fetching(const Fetching&) = delete;
+    Fetching& operator=(const Fetching&) = delete;
+
+private:
+    bool& flag_;
+};
 } // namespace
 
 Dataset::Dataset(Connection& connection, QObject* parent)
@@ -61,6 +78,7 @@ void Dataset::runQuery()
     fields_ = cursor_->fields();
     rows_.reset(fields_.size());
     try {
+        const Fetching fetching(fetching_);
         if (!watched(connection_, [&] { return cursor_->fetch(rows_, kFirstBlock); }))
             cursor_.reset();
     } catch (...) {
@@ -109,8 +127,13 @@ std::optional<std::string> Dataset::fetchInto(RowStore& rows, std::size_t maxRow
 {
     std::string failure;
     try {
+        const Fetching fetching(fetching_);
         if (!watched(connection_, [&] { return cursor_->fetch(rows, maxRows); }))
             cursor_.reset();
+        return std::nullopt;
+    } catch (const Stopped&) {
+        // The user stopped it: the result ends where it stands, without a failure to report.
+        cut(CutOff::Stopped);
         return std::nullopt;
     } catch (const std::exception& e) {
         // Whatever stops the rest from being read (the server, the session, memory) leaves the
@@ -125,7 +148,9 @@ std::optional<std::string> Dataset::fetchInto(RowStore& rows, std::size_t maxRow
 
 std::size_t Dataset::fetchMore(std::size_t maxRows)
 {
-    if (!cursor_ || maxRows == 0)
+    // A view that asks for more while a fetch waits (its window repaints meanwhile) gets it
+    // once that fetch is back.
+    if (!cursor_ || maxRows == 0 || fetching_)
         return 0;
     const std::size_t before = rows_.rows();
     const std::optional<std::string> failure = fetchInto(rows_, maxRows);
@@ -136,6 +161,8 @@ std::size_t Dataset::fetchMore(std::size_t maxRows)
     if (failure) {
         emit resultCutOff();
         emit fetchFailed(*failure);
+    } else if (cutOff_ == CutOff::Stopped) {
+        emit resultCutOff();
     }
     return after - before;
 }
@@ -164,6 +191,10 @@ bool Dataset::readRest(const std::function<bool(const RowStore& block)>& take)
         if (failure) {
             emit resultCutOff();
             emit fetchFailed(*failure);
+            return false;
+        }
+        if (cutOff_ == CutOff::Stopped) {
+            emit resultCutOff();
             return false;
         }
     }
@@ -199,13 +230,13 @@ void Dataset::stopFetching()
 
 void Dataset::fetchAll()
 {
-    while (cursor_)
+    while (cursor_ && !fetching_)
         fetchMore(kFetchAllBlock);
 }
 
 bool Dataset::ensureRow(std::size_t row)
 {
-    while (row >= rows_.rows() && cursor_)
+    while (row >= rows_.rows() && cursor_ && !fetching_)
         fetchMore(std::max<std::size_t>(kFirstBlock, row + 1 - rows_.rows()));
     return row < rows_.rows();
 }

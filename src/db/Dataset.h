@@ -54,6 +54,9 @@ public:
     std::size_t rowCount() const { return rows_.rows(); }
     /// True when no further row will come: the result was read to its end or cut off.
     bool allFetched() const { return cursor_ == nullptr; }
+    /// A fetch waits for its rows (the window repaints meanwhile); fetchMore() does nothing
+    /// until it is back.
+    bool isFetching() const { return fetching_; }
     /// Why an open result ended before its last row.
     enum class CutOff {
         None, ///< not cut off: whole, or still to be fetched
@@ -68,7 +71,9 @@ public:
     /// The message of the failure that cut the result off; empty when none did.
     const std::string& fetchError() const { return fetchError_; }
     /// Ends the open result where it stands, as incomplete, without a failure (a fetch the user
-    /// stopped). Harmless when every row is there or the dataset is closed.
+    /// stopped: a later fetch that fails with db::Stopped ends so as well; in open() it fails
+    /// the query).
+    /// Harmless when every row is there or the dataset is closed.
     void stopFetching();
     /// Reads the rest of the result, block by block into a store of its own, and hands each
     /// block to `take` (false: stop), so those rows are never held here: the dataset keeps the
@@ -147,6 +152,7 @@ private:
     bool eof_ = true;
     CutOff cutOff_ = CutOff::None;
     std::string fetchError_;
+    bool fetching_ = false;
 };
 
 } // namespace db

@@ -127,6 +127,27 @@ void RowStore::endRow()
     valuesInRow_ = 0;
 }
 
+void RowStore::append(const RowStore& other)
+{
+    if (other.rows_ == 0)
+        return;
+    if (other.columns_ != columns_)
+        throw std::logic_error("RowStore: rows of another width appended");
+    const std::size_t header = columns_ * sizeof(std::uint32_t);
+    for (std::size_t r = 0; r < other.rows_; ++r) {
+        // A row is one run of bytes: its table of value ends, then the values up to the last end.
+        const char* from = other.rowAt(r);
+        const std::size_t values
+            = columns_ == 0 ? 0 : reinterpret_cast<const std::uint32_t*>(from)[columns_ - 1] & ~kNullBit;
+        beginRow();
+        reserve(values);
+        std::memcpy(block_ + rowStart_, from, header + values);
+        used_ = rowStart_ + header + values;
+        valuesInRow_ = columns_;
+        endRow();
+    }
+}
+
 Cell RowStore::cell(std::size_t row, std::size_t column) const
 {
     if (row >= rows_ || column >= columns_)

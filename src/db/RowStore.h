@@ -36,6 +36,10 @@ public:
     /// Closes the row; a row given fewer values than columns gets NULLs for the rest.
     void endRow();
 
+    /// Appends copies of the other store's rows (which has as many columns); a row it has
+    /// begun and not ended is left out.
+    void append(const RowStore& other);
+
     Cell cell(std::size_t row, std::size_t column) const;
     /// Bytes held, for benchmarks and limits.
     std::size_t bytes() const;

@@ -26,6 +26,13 @@ public:
     using Error::Error;
 };
 
+/// The failure of a call that the user stopped (the Stop), with the server's message where the
+/// server gave one.
+class Stopped : public Error {
+public:
+    using Error::Error;
+};
+
 /// The server types a connection can speak. Ado is the connection-string path (ODBC
 /// SQLDriverConnect with the string, user and password).
 enum class ServerType { Odbc, Ado, SqlServer, Oracle, Interbase, Db2, MySql, Sybase, PostgreSql, Firebird };

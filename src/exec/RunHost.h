@@ -36,6 +36,15 @@ public:
     /// The script could not be cut: where its unclosed string or comment begins in the run's
     /// text. Nothing by default.
     virtual void scriptUncut(std::size_t /*offset*/) { }
+    /// Statement `index` (0-based) of the script's `count` is about to run; called for each,
+    /// so it must cost next to nothing. Nothing by default.
+    virtual void statementStarted(std::size_t /*index*/, std::size_t /*count*/) { }
+    /// The script's statements are done, or it was stopped or ended by a failure: `ran` of them
+    /// ran, `failed` of those failed. Not called for a script that could not be cut.
+    virtual void scriptEnded(std::size_t /*ran*/, std::size_t /*failed*/) { }
+    /// The user pressed the Stop during the run (the call it hit has ended since). A script
+    /// runs no further statement then.
+    virtual bool stopRequested() { return false; }
 };
 
 } // namespace exec

@@ -155,6 +155,9 @@ SqlRunner::Failure SqlRunner::runScript(
     };
     if (Failure failure = runStatements(shape, target, config))
         return failure;
+    // A stopped script is no history entry.
+    if (shape.stopped)
+        return std::nullopt;
     history_.AddText(removeComments ? std::move(text) : splitter_.TakeScriptText());
     history_.MoveLast();
     return std::nullopt;
@@ -168,8 +171,23 @@ SqlRunner::Failure SqlRunner::runStatements(
     std::size_t undoable = 0;
     ScriptStatements& statements = shape.statements;
     const std::size_t count = statements.count();
+    // How far the run got, for the host, whichever way it ends.
+    struct Tally {
+        RunHost& host;
+        const ScriptShape& shape;
+        ~Tally() { host.scriptEnded(shape.ran, shape.failures); }
+    } tally { host_, shape };
+    // After the statement the Stop hit, the run ends; the line says where.
+    const auto stopHere = [&](std::size_t i) {
+        if (!host_.stopRequested())
+            return false;
+        shape.stopped = true;
+        host_.addResultLine(stoppedAt(i + 1, count));
+        return true;
+    };
     ScriptPipeline pipeline(target, statements, config);
     for (std::size_t i = 0; i < count; ++i) {
+        host_.statementStarted(i, count);
         statements.release(i);
         pipeline.sendAhead(i);
         std::string statement;
@@ -188,6 +206,8 @@ SqlRunner::Failure SqlRunner::runStatements(
             if (shape.logOk)
                 host_.addResultLine(kOk);
             undoable = target.inTransaction() ? undoable + (openBefore ? 1 : 0) : 0;
+            if (stopHere(i))
+                return std::nullopt;
         } catch (const platform::Error& e) {
             const std::string message = e.what();
             ++shape.failures;
@@ -196,6 +216,7 @@ SqlRunner::Failure SqlRunner::runStatements(
             // the run ends here, whatever "Continue after error" says, with one report.
             if (target.sessionLost()) {
                 logFailure(line, target);
+                stopHere(i);
                 return message;
             }
             host_.scriptError(message);
@@ -214,9 +235,14 @@ SqlRunner::Failure SqlRunner::runStatements(
             logFailure(line, target);
             if (undone)
                 host_.addResultLine(kRolledBack);
+            const bool stopped = stopHere(i);
             // The session may have ended between the failure and its roll back.
             if (!config.ContAfterErr || target.sessionLost())
                 return message;
+            // Stopped with "Continue after error" on: the failure was handled as any, and the
+            // user asked for the end; no report on top.
+            if (stopped)
+                return std::nullopt;
         }
     }
     return std::nullopt;
@@ -296,6 +322,11 @@ SqlRunner::Failure SqlRunner::runFileCommand(
 std::string SqlRunner::fileFailure(std::size_t statement, std::size_t line, const std::string& message)
 {
     return "Statement " + std::to_string(statement) + ", line " + std::to_string(line) + ": " + message;
+}
+
+std::string SqlRunner::stoppedAt(std::size_t statement, std::size_t count)
+{
+    return "Stopped at statement " + std::to_string(statement) + " of " + std::to_string(count) + ".";
 }
 
 std::string SqlRunner::summary(std::size_t statements, std::size_t failed, double seconds)

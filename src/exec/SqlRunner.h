@@ -56,6 +56,9 @@ public:
     /// transaction of their own with AutoCommit), with the script error box, a roll back and
     /// the message after each failure, and the text added to the history at the end. Off:
     /// the whole text as one command.
+    /// The Stop (RunHost::stopRequested) ends a script after the statement it hit, whatever
+    /// "Continue after error" says: that statement's outcome as ever (a failure with its box,
+    /// roll back and message), then stoppedAt() in the log; the history is not changed.
     /// The text is taken by value: a script run keeps this one copy of it (the splitter's, in
     /// which its statements lie), which then goes into the history.
     void executeCommand(
@@ -102,6 +105,9 @@ public:
     /// run that had logged "Ok".
     static constexpr const char* kRolledBack
         = "Rolled back: the statements since the transaction began are undone.";
+    /// The log's line after the statement `statement` (1-based) of `count` that a script
+    /// stopped at (the Stop): "Stopped at statement K of N."
+    static std::string stoppedAt(std::size_t statement, std::size_t count);
 
 private:
     using Failure = std::optional<std::string>;
@@ -116,6 +122,8 @@ private:
         /// How many statements ran and how many of those failed, as the run goes.
         std::size_t ran = 0;
         std::size_t failures = 0;
+        /// The Stop ended the run (stoppedAt is in the log).
+        bool stopped = false;
     };
 
     Failure runScript(

@@ -380,7 +380,8 @@ Qt::ItemFlags ResultModel::flags(const QModelIndex& index) const
 bool ResultModel::canFetchMore(const QModelIndex& parent) const
 {
     // Not while the views hear of a change: their handlers would nest a change inside it.
-    return !notifying_ && !parent.isValid() && dataset_ && dataset_->isActive() && !dataset_->allFetched();
+    return !notifying_ && !parent.isValid() && dataset_ && dataset_->isActive() && !dataset_->allFetched()
+        && !dataset_->isFetching();
 }
 
 void ResultModel::fetchMore(const QModelIndex& parent)

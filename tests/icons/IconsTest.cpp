@@ -45,8 +45,8 @@ INSTANTIATE_TEST_SUITE_P(Icons, BakedPicture,
     testing::Values(":/icons/connect.svg", ":/icons/disconnect.svg", ":/icons/openddl.svg",
         ":/icons/query.svg", ":/icons/execute.svg", ":/icons/config.svg", ":/icons/undo.svg",
         ":/icons/redo.svg", ":/icons/prev.svg", ":/icons/next.svg", ":/icons/ok.svg", ":/icons/cancel.svg",
-        ":/views/navigator/first.svg", ":/views/navigator/prior.svg", ":/views/navigator/next.svg",
-        ":/views/navigator/last.svg", ":/views/navigator/refresh.svg"),
+        ":/icons/stop.svg", ":/views/navigator/first.svg", ":/views/navigator/prior.svg",
+        ":/views/navigator/next.svg", ":/views/navigator/last.svg", ":/views/navigator/refresh.svg"),
     [](const testing::TestParamInfo<const char*>& info) {
         std::string name = QFileInfo(QString::fromLatin1(info.param)).dir().dirName().toStdString() + "_"
             + QFileInfo(QString::fromLatin1(info.param)).baseName().toStdString();

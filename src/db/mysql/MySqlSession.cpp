@@ -315,10 +315,17 @@ private:
     void run(const std::string& sql)
     {
         send(sql);
-        if (MYSQL_RES* res = api_.useResult(mysql_))
+        if (MYSQL_RES* res = api_.useResult(mysql_)) {
+            // The rows are read to their end: a failure may come in their place (a statement
+            // stopped by KILL QUERY, a value the server cannot compute), and the text fails then.
+            while (api_.fetchRow(res)) { }
+            const bool failed = api_.errnum(mysql_) != 0;
             api_.freeResult(res);
-        else if (api_.fieldCount(mysql_) > 0)
+            if (failed)
+                fail();
+        } else if (api_.fieldCount(mysql_) > 0) {
             fail();
+        }
         drainResults();
     }
 

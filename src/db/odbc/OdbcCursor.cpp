@@ -287,12 +287,14 @@ bool OdbcCursor::fetch(RowStore& rows, std::size_t maxRows)
         return false;
     std::optional<RunningStatement::Scope> running;
     if (context_.running)
-        running.emplace(*context_.running, stmt_);
+        running.emplace(*context_.running, stmt_, !rowSeen_);
     return mode_ == Mode::ValueByValue ? fetchValues(rows, maxRows) : fetchBlock(rows, maxRows);
 }
 
 bool OdbcCursor::fetchNext()
 {
+    if (context_.running && context_.running->stopAsked())
+        throw Error(kFetchStopped);
     const SQLRETURN rc = api_.SQLFetch(stmt_);
     if (rc == SQL_NO_DATA) {
         release();
@@ -300,6 +302,9 @@ bool OdbcCursor::fetchNext()
     }
     if (!odbc::succeeded(rc))
         fail("SQLFetch", rc);
+    if (!rowSeen_ && context_.running)
+        context_.running->rowsFlow();
+    rowSeen_ = true;
     return true;
 }
 

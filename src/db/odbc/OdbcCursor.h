@@ -7,6 +7,7 @@
 #include "db/Session.h"
 #include "odbc/OdbcApi.h"
 
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -16,17 +17,22 @@ namespace db::odbcbackend {
 
 /// The statement handle a session's call is working on, for SQLCancel from another thread.
 /// A handle is forgotten before it is freed, so a cancel never reaches a freed one.
+///
+/// Once a statement's rows flow, a fetch is not cancelled that way: a driver may end the
+/// statement under the fetch that runs on it (SQLite's did, and crashed). The cancel then only
+/// asks the fetch to end before its next row (stopAsked()). The first row, where a driver may
+/// do the statement's whole work, is still cancelled.
 class RunningStatement {
 public:
     /// Marks stmt as running for the scope's life.
     class Scope {
     public:
-        Scope(RunningStatement& running, SQLHSTMT stmt)
+        Scope(RunningStatement& running, SQLHSTMT stmt, bool cancellable = true)
             : running_(running)
         {
-            running_.set(stmt);
+            running_.set(stmt, cancellable);
         }
-        ~Scope() { running_.set(SQL_NULL_HSTMT); }
+        ~Scope() { running_.set(SQL_NULL_HSTMT, true); }
         Scope(const Scope&) = delete;
         Scope& operator=(const Scope&) = delete;
 
@@ -34,10 +40,21 @@ public:
         RunningStatement& running_;
     };
 
-    void set(SQLHSTMT stmt)
+    void set(SQLHSTMT stmt, bool cancellable)
     {
         const std::lock_guard lock(mutex_);
         stmt_ = stmt;
+        cancellable_ = cancellable;
+        if (stmt != SQL_NULL_HSTMT)
+            stopAsked_ = false;
+    }
+    /// A cancel came while a fetch ran.
+    bool stopAsked() const { return stopAsked_.load(); }
+    /// The rows of the running statement flow: from now on a cancel only asks.
+    void rowsFlow()
+    {
+        const std::lock_guard lock(mutex_);
+        cancellable_ = false;
     }
     /// Before stmt is freed.
     void forget(SQLHSTMT stmt)
@@ -49,13 +66,19 @@ public:
     void cancel(const odbc::OdbcApi& api)
     {
         const std::lock_guard lock(mutex_);
-        if (stmt_ != SQL_NULL_HSTMT)
+        if (stmt_ == SQL_NULL_HSTMT)
+            return;
+        if (cancellable_)
             api.SQLCancel(stmt_);
+        else
+            stopAsked_ = true;
     }
 
 private:
     std::mutex mutex_;
     SQLHSTMT stmt_ = SQL_NULL_HSTMT;
+    bool cancellable_ = true;
+    std::atomic<bool> stopAsked_ { false };
 };
 
 /// What a cursor needs of its session's connection.
@@ -85,6 +108,8 @@ public:
 
     /// Frees the statement now (the session closes under it); fetch then finds no rows.
     void release();
+    /// The failure of a fetch that a cancel asked to end.
+    static constexpr const char* kFetchStopped = "The fetch was stopped";
 
     /// RowArrays: many rows per fetch into bound buffers; a value longer than its buffer is
     /// read again (recoverable_) or cannot occur (every column of bounded size).
@@ -134,6 +159,7 @@ private:
     std::size_t blockRow_ = 0;
     std::size_t blockRows_ = 0;
     bool done_ = false;
+    bool rowSeen_ = false; // the first row came: the rows flow
     std::string scratch_;
 };
 

@@ -154,7 +154,10 @@ void RunWait::processEvents(Call* call, bool block)
         lastCancel_ = now;
         call->stop();
     }
-    showBusy();
+    // The Stop is offered while a call works that it can stop (not a cursor or session being
+    // ended); a run's own repaint points between calls leave the toolbar as it is.
+    if (call && call->stoppable())
+        showBusy();
     updateProgress();
     running_ = call;
     inEvents_ = true;

@@ -28,8 +28,8 @@ namespace app {
 /// length; a call outside any (the grid fetching as it scrolls, the navigator's Last) opens one
 /// that lasts as long as its calls follow each other without the window's events in between.
 /// The Stop holds for the rest of its scope. sb_stop shows, enabled, from the first time a
-/// scope lets events through (a call still running after a few milliseconds, or every
-/// kEventsEvery in a run of short calls) to its end. l_progress beside it shows where the run
+/// call it can stop lets events through (one still running after a few milliseconds, or every
+/// kEventsEvery in a run of short calls) to the end of the scope. l_progress beside it shows where the run
 /// is: "Statement K of N, 3.2 s" for a script, "N rows read" for a fetch, at most every
 /// kProgressEvery; after a script "N statements, M failed, 12.3 s" until the next run.
 class RunWait final : public QObject, public db::CallWaiter {

@@ -13,6 +13,9 @@ public:
         virtual bool ended() const = 0;
         /// The Stop: asks the call to end early (the session's cancel; a connect is let go).
         virtual void stop() = 0;
+        /// False for a call that ends something (a cursor, the session), which the Stop leaves
+        /// alone.
+        virtual bool stoppable() const { return true; }
 
     protected:
         ~Call() = default;

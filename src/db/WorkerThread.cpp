@@ -83,6 +83,7 @@ public:
     {
     }
     bool ended() const override { return state_.phase.load() == Done; }
+    bool stoppable() const override { return stop_ != nullptr; }
     void stop() override
     {
         if (ended() || !stop_)

@@ -270,9 +270,17 @@ SqlRunner::Failure SqlRunner::runFileScript(const std::string& name, const OpenS
 {
     const auto start = std::chrono::steady_clock::now();
     ScriptFile file(name, open, server.Terminator, server.SpacesRequired, server.RemoveComments);
+    struct Stopped { };
     try {
-        // A large file takes a while: the window repaints meanwhile.
-        file.check([this] { host_.processEvents(); });
+        // A large file takes a while: the window repaints and takes the Stop meanwhile.
+        file.check([this] {
+            host_.processEvents();
+            if (host_.stopRequested())
+                throw Stopped {};
+        });
+    } catch (const Stopped&) {
+        host_.addResultLine(kStoppedReading);
+        return std::nullopt;
     } catch (const platform::Error& e) {
         // Nothing of a file that cannot be read or cut runs.
         host_.addResultLine(e.what());

@@ -71,8 +71,9 @@ public:
     /// statement its number, the line it begins in and the message (fileFailure), with Sql2Log
     /// each statement as a script writes it, and at the end the summary. Before anything runs
     /// the file is read once: an unclosed string or comment, or a file that cannot be read, is
-    /// logged and reported and nothing runs. A file that cannot be read further ends the run
-    /// there, the statements that ran as they are. The history is not changed.
+    /// logged and reported and nothing runs; the Stop then ends it with kStoppedReading. A file
+    /// that cannot be read further ends the run there, the statements that ran as they are. The
+    /// Stop and the host's progress calls are a script's. The history is not changed.
     void executeFile(const std::string& name, const OpenScriptBytes& open, RunTarget& target,
         const settings::TConfig& config, settings::ConnectionKind kind);
 
@@ -96,6 +97,8 @@ public:
     static constexpr const char* kOk = "Ok";
     /// The first line of a file run, before the file's name.
     static constexpr const char* kRunFile = "Run file ";
+    /// A file run that the Stop ended while the file was read before its run.
+    static constexpr const char* kStoppedReading = "Stopped while the file was read: no statement ran.";
     /// A file run's line for its failed statement `statement` (1-based), which begins in line
     /// `line`: "Statement 3, line 12: message".
     static std::string fileFailure(std::size_t statement, std::size_t line, const std::string& message);

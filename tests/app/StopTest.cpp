@@ -6,6 +6,7 @@
 #include "exec/SqlRunner.h"
 #include "exec/TSqlHistory.h"
 #include "settings/TGlobal.h"
+#include "support/TempDir.h"
 #include "support/TestServers.h"
 #include "views/DBGrid.h"
 #include "views/RecordNavigator.h"
@@ -245,6 +246,47 @@ TEST_P(StopTest, AStoppedScriptEndsAfterTheStatementTheStopHit)
             window->l_progress->text().contains(QRegularExpression("^2 statements, 1 failed, \\d+\\.\\d s$")))
             << window->l_progress->text().toStdString();
     }
+}
+
+// Run SQL file: the Stop and the label as for a script of the editor's, and the file's own log
+// lines; the editor and the history stay as they were.
+TEST_P(StopTest, AStoppedFileRunEndsAfterTheStatementTheStopHit)
+{
+    const Server& server = GetParam();
+    GlobalSettings().Config.ContAfterErr = true;
+    testsupport::TempDir dir;
+    const std::string path = dir.file("slow.sql");
+    testsupport::writeFile(path,
+        sql("INSERT INTO $T VALUES (1)^\n" + std::string(server.slowCommand)
+            + "^\nINSERT INTO $T VALUES (3)^\n"));
+    window->SetEditorText("SELECT 'the editor keeps this'");
+    const int entries = window->History->Count();
+
+    dialogs.answerOpenFile(QString::fromStdString(path));
+    StopWhen stop(*window, [&] { return window->l_progress->text().startsWith("Statement 2 of 3"); });
+    window->m_runfile->trigger();
+    ASSERT_TRUE(stop.pressed);
+    EXPECT_TRUE(stop.stopShown);
+
+    const QStringList log = window->ResultLines();
+    ASSERT_GE(log.size(), 4) << log.join('\n').toStdString();
+    EXPECT_EQ(log.first(), "Run file " + QString::fromStdString(path));
+    const QString failure = log.mid(1, log.size() - 3).join('\n');
+    EXPECT_TRUE(failure.startsWith("Statement 2, line 2: ")) << failure.toStdString();
+    EXPECT_TRUE(failure.contains(QString::fromUtf8(server.stoppedText))) << failure.toStdString();
+    EXPECT_EQ(log[log.size() - 2], QString::fromStdString(exec::SqlRunner::stoppedAt(2, 3)));
+    EXPECT_TRUE(log.last().contains(QRegularExpression("^2 statements, 1 failed, \\d+\\.\\d s$")))
+        << log.last().toStdString();
+    EXPECT_EQ(dialogs.count("scriptError"), 1);
+    EXPECT_EQ(dialogs.count("errorReport"), 0);
+    if (!server.pipeline) {
+        EXPECT_EQ(rows(), std::vector<std::string> { "1" });
+    }
+    EXPECT_EQ(window->EditorText(), "SELECT 'the editor keeps this'");
+    EXPECT_EQ(window->History->Count(), entries);
+    expectIdleToolbar();
+    EXPECT_TRUE(window->l_progress->text().startsWith("2 statements, 1 failed, "))
+        << window->l_progress->text().toStdString();
 }
 
 TEST_P(StopTest, AStoppedQueryFailsAsAnyFailedQuery)

@@ -247,6 +247,23 @@ TEST_P(FileRun, AFileThatStopsBeingReadableEndsTheRunThere)
     EXPECT_EQ(committedRows(), (std::vector<int> { 1, 2 }));
 }
 
+// The Stop while a large file is read before its run: nothing runs, the log says so, and no
+// error is reported.
+TEST_P(FileRun, TheStopWhileTheFileIsReadRunsNothing)
+{
+    std::string script;
+    while (script.size() < 40 * exec::ScriptFile::kPieceSize / 4)
+        script += sql("INSERT INTO $T VALUES (1);\n");
+    // The first repaint comes before the reading, the next on its way.
+    host.stopAtRepaint = 2;
+    runner.executeFile("f.sql", testbytes::memoryFile(script), *target_, config, kKind);
+    expectLog(host.log, { "Run file f.sql", exec::SqlRunner::kStoppedReading });
+    EXPECT_TRUE(host.reports.empty());
+    EXPECT_TRUE(target_->calls.empty());
+    EXPECT_EQ(committedRows(), std::vector<int> {});
+    EXPECT_EQ(host.waitDepth, 0);
+}
+
 TEST_P(FileRun, WithoutTheTerminatorTheFileIsOneCommand)
 {
     config.Servers[kKind].UseTerminator = false;

@@ -60,6 +60,10 @@ public:
     int lost = 0;
     /// Runs while the script error box is open.
     std::function<void(const std::string&)> onBox;
+    /// The Stop as the run sees it: pressed from the stopAtRepaint-th repaint on.
+    bool stop = false;
+    int repaints = 0;
+    int stopAtRepaint = -1;
 
     void showPage(Page page) override { events.push_back(page == Page::Grid ? "page Grid" : "page Result"); }
     void beginWait() override
@@ -77,7 +81,13 @@ public:
         log.push_back(line);
         events.push_back("log " + line);
     }
-    void processEvents() override { events.push_back("repaint"); }
+    void processEvents() override
+    {
+        events.push_back("repaint");
+        if (++repaints == stopAtRepaint)
+            stop = true;
+    }
+    bool stopRequested() override { return stop; }
     void scriptError(const std::string& message) override
     {
         EXPECT_EQ(waitDepth, 1) << "the script error box opens during the run";

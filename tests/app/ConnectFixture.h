@@ -7,7 +7,10 @@
 #include "support/QtPrinters.h"
 #include "support/TestServers.h"
 
+#include <QAction>
+#include <QComboBox>
 #include <QLineEdit>
+#include <QToolButton>
 #include <QPlainTextEdit>
 #include <QRegularExpression>
 #include <gmock/gmock.h>
@@ -29,6 +32,31 @@ protected:
         chooseKind(kind);
         window->e_database->setText(QString::fromStdString(server.remote));
         return server;
+    }
+
+    /// Starts the window and connects it to the test server of `prefix` as a user would: kind 0
+    /// picks the server's ODBC data source, any other kind names the server. Fails the test (a
+    /// fatal failure, for ASSERT_NO_FATAL_FAILURE) when the server is missing or the connect fails.
+    void connectToTestServer(int kind, const char* prefix)
+    {
+        const std::string missing = testsupport::useTestOdbcConfiguration();
+        if (!missing.empty())
+            GTEST_FAIL() << missing;
+        start();
+        const testsupport::TestServer test = testsupport::testServer(prefix);
+        if (!test.missing.empty())
+            GTEST_FAIL() << test.missing;
+        if (kind == 0) {
+            window->cb_datasources->setCurrentIndex(
+                window->cb_datasources->findText(QString::fromStdString(test.remote)));
+        } else {
+            chooseKind(kind);
+            window->e_database->setText(QString::fromStdString(test.remote));
+        }
+        dialogs.answerLogin(loginOf(test));
+        window->sb_connect->click();
+        ASSERT_TRUE(window->IsConnected) << window->ResultLines().join('\n').toStdString();
+        window->Clearresult1->trigger();
     }
 
     static platform::Login loginOf(const testsupport::TestServer& server)

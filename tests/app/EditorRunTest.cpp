@@ -41,25 +41,7 @@ class EditorRunTest : public apptest::ConnectTest, public testing::WithParamInte
 protected:
     void SetUp() override
     {
-        const std::string missing = testsupport::useTestOdbcConfiguration();
-        if (!missing.empty())
-            GTEST_FAIL() << missing;
-        start();
-        const Server& server = GetParam();
-        const testsupport::TestServer test = testsupport::testServer(server.prefix);
-        if (!test.missing.empty())
-            GTEST_FAIL() << test.missing;
-        if (server.kind == 0) {
-            window->cb_datasources->setCurrentIndex(
-                window->cb_datasources->findText(QString::fromStdString(test.remote)));
-        } else {
-            chooseKind(server.kind);
-            window->e_database->setText(QString::fromStdString(test.remote));
-        }
-        dialogs.answerLogin(loginOf(test));
-        window->sb_connect->click();
-        ASSERT_TRUE(window->IsConnected) << window->ResultLines().join('\n').toStdString();
-        window->Clearresult1->trigger();
+        ASSERT_NO_FATAL_FAILURE(connectToTestServer(GetParam().kind, GetParam().prefix));
         window->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
         table_ = "caret_" + std::to_string(::getpid()) + "_" + std::to_string(GetParam().kind);

@@ -117,25 +117,8 @@ class StopTest : public apptest::ConnectTest, public testing::WithParamInterface
 protected:
     void SetUp() override
     {
-        const std::string missing = testsupport::useTestOdbcConfiguration();
-        if (!missing.empty())
-            GTEST_FAIL() << missing;
-        start();
         const Server& server = GetParam();
-        const testsupport::TestServer test = testsupport::testServer(server.prefix);
-        if (!test.missing.empty())
-            GTEST_FAIL() << test.missing;
-        if (server.kind == 0) {
-            window->cb_datasources->setCurrentIndex(
-                window->cb_datasources->findText(QString::fromStdString(test.remote)));
-        } else {
-            chooseKind(server.kind);
-            window->e_database->setText(QString::fromStdString(test.remote));
-        }
-        dialogs.answerLogin(loginOf(test));
-        window->sb_connect->click();
-        ASSERT_TRUE(window->IsConnected) << window->ResultLines().join('\n').toStdString();
-        window->Clearresult1->trigger();
+        ASSERT_NO_FATAL_FAILURE(connectToTestServer(server.kind, server.prefix));
         auto& config = GlobalSettings().Config;
         config.Pipeline = server.pipeline;
         config.AutoCommit = false;

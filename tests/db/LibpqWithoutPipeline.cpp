@@ -39,6 +39,8 @@ FORWARD(int, PQsendQueryParams,
     (conn, command, nParams, paramTypes, paramValues, paramLengths, paramFormats, resultFormat))
 FORWARD(int, PQsetSingleRowMode, (PGconn* conn), (conn))
 FORWARD(PGresult*, PQgetResult, (PGconn* conn), (conn))
+FORWARD(int, PQisBusy, (PGconn* conn), (conn))
+FORWARD(int, PQsocket, (const PGconn* conn), (conn))
 FORWARD(ExecStatusType, PQresultStatus, (const PGresult* res), (res))
 FORWARD(char*, PQresultErrorMessage, (const PGresult* res), (res))
 FORWARD(void, PQclear, (PGresult* res), (res))

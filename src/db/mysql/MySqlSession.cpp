@@ -1,4 +1,5 @@
 // The MySQL backend, on MariaDB Connector/C loaded at run time.
+#include "db/AnswerSpin.h"
 #include "db/Backends.h"
 #include "db/ClientLibrary.h"
 #include "db/SessionSupport.h"
@@ -26,6 +27,9 @@ struct Connector {
         , errnum(lib.function<decltype(&::mysql_errno)>("mysql_errno"))
         , close(lib.function<decltype(&::mysql_close)>("mysql_close"))
         , realQuery(lib.function<decltype(&::mysql_real_query)>("mysql_real_query"))
+        , sendQuery(lib.function<decltype(&::mysql_send_query)>("mysql_send_query"))
+        , readQueryResult(lib.function<decltype(&::mysql_read_query_result)>("mysql_read_query_result"))
+        , getSocket(lib.function<decltype(&::mysql_get_socket)>("mysql_get_socket"))
         , useResult(lib.function<decltype(&::mysql_use_result)>("mysql_use_result"))
         , fieldCount(lib.function<decltype(&::mysql_field_count)>("mysql_field_count"))
         , numFields(lib.function<decltype(&::mysql_num_fields)>("mysql_num_fields"))
@@ -51,6 +55,9 @@ struct Connector {
     decltype(&::mysql_errno) errnum;
     decltype(&::mysql_close) close;
     decltype(&::mysql_real_query) realQuery;
+    decltype(&::mysql_send_query) sendQuery;
+    decltype(&::mysql_read_query_result) readQueryResult;
+    decltype(&::mysql_get_socket) getSocket;
     decltype(&::mysql_use_result) useResult;
     decltype(&::mysql_field_count) fieldCount;
     decltype(&::mysql_num_fields) numFields;
@@ -294,7 +301,11 @@ private:
     void send(const std::string& sql)
     {
         finishCursor();
-        if (api_.realQuery(mysql_, sql.data(), sql.size()))
+        // mysql_real_query in its two halves, with a short spin for the answer between them.
+        if (api_.sendQuery(mysql_, sql.data(), sql.size()))
+            fail();
+        spinUntilReadable(static_cast<int>(api_.getSocket(mysql_)));
+        if (api_.readQueryResult(mysql_))
             fail();
     }
 

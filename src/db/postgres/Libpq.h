@@ -2,6 +2,7 @@
 
 // libpq's entry points as the PostgreSQL backend resolves them from the library loaded at run
 // time. Only the backend's own .cpp files include this header.
+#include "db/AnswerSpin.h"
 #include "db/ClientLibrary.h"
 
 #include <libpq-fe.h>
@@ -18,6 +19,8 @@ struct Libpq {
         , sendQuery(lib.function<decltype(&::PQsendQuery)>("PQsendQuery"))
         , setSingleRowMode(lib.function<decltype(&::PQsetSingleRowMode)>("PQsetSingleRowMode"))
         , getResult(lib.function<decltype(&::PQgetResult)>("PQgetResult"))
+        , isBusy(lib.function<decltype(&::PQisBusy)>("PQisBusy"))
+        , socket(lib.function<decltype(&::PQsocket)>("PQsocket"))
         , resultStatus(lib.function<decltype(&::PQresultStatus)>("PQresultStatus"))
         , resultErrorMessage(lib.function<decltype(&::PQresultErrorMessage)>("PQresultErrorMessage"))
         , clear(lib.function<decltype(&::PQclear)>("PQclear"))
@@ -49,6 +52,15 @@ struct Libpq {
     {
     }
 
+    /// PQgetResult, where a result still on its way is first awaited by a short spin on the
+    /// socket (spinUntilReadable) before libpq sleeps on it.
+    PGresult* nextResult(PGconn* conn) const
+    {
+        if (isBusy(conn))
+            spinUntilReadable(socket(conn));
+        return getResult(conn);
+    }
+
     /// libpq 14 and later: statements can be sent ahead of the answers.
     bool hasPipeline() const
     {
@@ -62,6 +74,8 @@ struct Libpq {
     decltype(&::PQsendQuery) sendQuery;
     decltype(&::PQsetSingleRowMode) setSingleRowMode;
     decltype(&::PQgetResult) getResult;
+    decltype(&::PQisBusy) isBusy;
+    decltype(&::PQsocket) socket;
     decltype(&::PQresultStatus) resultStatus;
     decltype(&::PQresultErrorMessage) resultErrorMessage;
     decltype(&::PQclear) clear;

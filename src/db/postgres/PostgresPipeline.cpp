@@ -57,7 +57,7 @@ bool PostgresPipeline::send(AheadCall call, const std::string& sql, AheadKind ki
 
 void PostgresPipeline::readResults(Answer& answer)
 {
-    while (PGresult* res = pq_.getResult(conn_)) {
+    while (PGresult* res = pq_.nextResult(conn_)) {
         const ExecStatusType status = pq_.resultStatus(res);
         if (isFailure(status)) {
             if (answer.error.empty())
@@ -89,7 +89,7 @@ std::optional<PostgresPipeline::Answer> PostgresPipeline::readFirst()
     Answer answer;
     readResults(answer);
     if (call.synced && pq_.status(conn_) == CONNECTION_OK) {
-        if (PGresult* res = pq_.getResult(conn_)) {
+        if (PGresult* res = pq_.nextResult(conn_)) {
             // Where the sync should be, a lost connection puts its message.
             if (isFailure(pq_.resultStatus(res)) && answer.error.empty())
                 answer.error = trimMessage(pq_.resultErrorMessage(res));

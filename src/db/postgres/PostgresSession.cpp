@@ -249,7 +249,7 @@ public:
     const Libpq& pq() const { return pq_; }
 
     // Reads the next result of the running statement; nullptr when it has ended.
-    PGresult* nextResult() { return pq_.getResult(conn_); }
+    PGresult* nextResult() { return pq_.nextResult(conn_); }
 
     // The rows of the open cursor ended: the later results (further statements of the same
     // text) are read, and the first failure among them is thrown.
@@ -310,7 +310,7 @@ private:
     std::string drain()
     {
         std::string error;
-        while (PGresult* res = pq_.getResult(conn_)) {
+        while (PGresult* res = pq_.nextResult(conn_)) {
             const ExecStatusType status = pq_.resultStatus(res);
             if ((status == PGRES_FATAL_ERROR || status == PGRES_BAD_RESPONSE
                     || status == PGRES_NONFATAL_ERROR)
@@ -359,7 +359,7 @@ private:
         send(sql);
         std::string error;
         std::string tag;
-        while (PGresult* res = pq_.getResult(conn_)) {
+        while (PGresult* res = pq_.nextResult(conn_)) {
             const ExecStatusType status = pq_.resultStatus(res);
             if (status == PGRES_FATAL_ERROR || status == PGRES_BAD_RESPONSE) {
                 if (error.empty())
@@ -473,7 +473,7 @@ std::unique_ptr<Cursor> PostgresSession::query(const std::string& sql)
     // The first result that carries a row description is the one shown; results of
     // statements before it (commands) only count for their errors.
     while (true) {
-        PGresult* res = pq_.getResult(conn_);
+        PGresult* res = pq_.nextResult(conn_);
         if (!res) {
             if (pq_.status(conn_) != CONNECTION_OK)
                 fail(trimMessage(pq_.errorMessage(conn_)));

@@ -3,6 +3,12 @@
 # Warning and sanitizer flags, linked by every target of the project.
 add_library(quarvel_build_flags INTERFACE)
 target_compile_options(quarvel_build_flags INTERFACE -Wall -Wextra -Wno-unused-parameter)
+# GCC 12 warns of overlapping copies inside std::string that cannot happen when it inlines them
+# in optimised builds (a known fault of that release, met where a one-character text is assigned or
+# inserted); a Release build would otherwise print pages of them.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+  target_compile_options(quarvel_build_flags INTERFACE -Wno-restrict)
+endif()
 if(QUARVEL_WERROR)
   target_compile_options(quarvel_build_flags INTERFACE -Werror)
 endif()

@@ -57,7 +57,9 @@ bool PostgresPipeline::send(AheadCall call, const std::string& sql, AheadKind ki
 
 void PostgresPipeline::readResults(Answer& answer)
 {
-    while (PGresult* res = pq_.nextResult(conn_)) {
+    // The answers of calls sent ahead come in a stream: libpq sleeping on the socket wakes to
+    // many at once, where a spin for each (Libpq::nextResult) would take them one by one.
+    while (PGresult* res = pq_.getResult(conn_)) {
         const ExecStatusType status = pq_.resultStatus(res);
         if (isFailure(status)) {
             if (answer.error.empty())
@@ -89,7 +91,7 @@ std::optional<PostgresPipeline::Answer> PostgresPipeline::readFirst()
     Answer answer;
     readResults(answer);
     if (call.synced && pq_.status(conn_) == CONNECTION_OK) {
-        if (PGresult* res = pq_.nextResult(conn_)) {
+        if (PGresult* res = pq_.getResult(conn_)) {
             // Where the sync should be, a lost connection puts its message.
             if (isFailure(pq_.resultStatus(res)) && answer.error.empty())
                 answer.error = trimMessage(pq_.resultErrorMessage(res));

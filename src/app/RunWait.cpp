@@ -16,9 +16,8 @@
 
 namespace app {
 
-RunWait::RunWait(QWidget& window, QAction& stop, QToolButton& stopButton, QLabel& progress)
-    : window_(&window)
-    , stop_(&stop)
+RunWait::RunWait(QAction& stop, QToolButton& stopButton, QLabel& progress)
+    : stop_(&stop)
     , stopButton_(&stopButton)
     , progress_(&progress)
 {
@@ -161,10 +160,8 @@ void RunWait::processEvents(Call* call, bool block)
     updateProgress();
     running_ = call;
     inEvents_ = true;
-    filtering_ = true;
     modalBefore_ = QApplication::activeModalWidget();
     QCoreApplication::processEvents(block ? QEventLoop::WaitForMoreEvents : QEventLoop::AllEvents);
-    filtering_ = false;
     inEvents_ = false;
     running_ = nullptr;
     lastEvents_ = std::chrono::steady_clock::now();
@@ -242,7 +239,7 @@ bool RunWait::isInput(const QEvent* event) const
 
 bool RunWait::eventFilter(QObject* watched, QEvent* event)
 {
-    if (!filtering_ || !isInput(event))
+    if (!inEvents_ || !isInput(event))
         return false;
     // The window system's events pass to the window, which hands them to its widgets, seen here.
     if (qobject_cast<QWindow*>(watched))

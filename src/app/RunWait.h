@@ -34,7 +34,7 @@ namespace app {
 /// kProgressEvery; after a script "N statements, M failed, 12.3 s" until the next run.
 class RunWait final : public QObject, public db::CallWaiter {
 public:
-    RunWait(QWidget& window, QAction& stop, QToolButton& stopButton, QLabel& progress);
+    RunWait(QAction& stop, QToolButton& stopButton, QLabel& progress);
     ~RunWait() override;
 
     /// A command of the window, for its length.
@@ -90,7 +90,6 @@ private:
     QString progressText() const;
     bool isInput(const QEvent* event) const;
 
-    QPointer<QWidget> window_;
     QPointer<QAction> stop_;
     QPointer<QToolButton> stopButton_;
     QPointer<QLabel> progress_;
@@ -99,8 +98,7 @@ private:
     int depth_ = 0; // explicit scopes open
     bool implicit_ = false; // a scope of calls outside any command
     bool busyShown_ = false;
-    bool filtering_ = false;
-    bool inEvents_ = false;
+    bool inEvents_ = false; // events go through now, past the filter
     QWidget* modalBefore_ = nullptr;
     Call* running_ = nullptr; // the call whose wait lets events through now
     bool stopped_ = false;

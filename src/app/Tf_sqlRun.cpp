@@ -132,7 +132,7 @@ void Tf_sql::buildRunComponents()
     DBGrid1->setDataSource(DataSource1);
     DBNavigator1->setDataSource(DataSource1);
 
-    runWait_ = std::make_shared<app::RunWait>(*this, *a_stop, *sb_stop, *l_progress);
+    runWait_ = std::make_shared<app::RunWait>(*a_stop, *sb_stop, *l_progress);
     SDDatabase1->setCallWaiter(runWait_);
     ADODatabase1->setCallWaiter(runWait_);
     connect(a_stop, &QAction::triggered, this, [this] { runWait_->stop(); });

@@ -3,6 +3,7 @@
 #include "db/Connection.h"
 #include "db/Session.h"
 
+#include <QScopedValueRollback>
 #include <algorithm>
 #include <exception>
 #include <optional>
@@ -25,22 +26,6 @@ template <class Call> auto watched(Connection* connection, Call call)
     }
 }
 
-// Marks a fetch under way for its length: the window may repaint while it waits, and a view
-// that asks for more meanwhile gets nothing (see Dataset::isFetching).
-class Fetching {
-public:
-    explicit Fetching(bool& flag)
-        : flag_(flag)
-    {
-        flag_ = true;
-    }
-    ~Fetching() { flag_ = false; }
-    Fetching(const Fetching&) = delete;
-    Fetching& operator=(const Fetching&) = delete;
-
-private:
-    bool& flag_;
-};
 } // namespace
 
 Dataset::Dataset(Connection& connection, QObject* parent)
@@ -78,7 +63,8 @@ void Dataset::runQuery()
     fields_ = cursor_->fields();
     rows_.reset(fields_.size());
     try {
-        const Fetching fetching(fetching_);
+        // A fetch under way: the window may repaint while it waits (see isFetching).
+        const QScopedValueRollback fetching(fetching_, true);
         if (!watched(connection_, [&] { return cursor_->fetch(rows_, kFirstBlock); }))
             cursor_.reset();
     } catch (...) {
@@ -127,7 +113,7 @@ std::optional<std::string> Dataset::fetchInto(RowStore& rows, std::size_t maxRow
 {
     std::string failure;
     try {
-        const Fetching fetching(fetching_);
+        const QScopedValueRollback fetching(fetching_, true);
         if (!watched(connection_, [&] { return cursor_->fetch(rows, maxRows); }))
             cursor_.reset();
         return std::nullopt;

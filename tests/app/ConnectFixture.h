@@ -5,6 +5,7 @@
 #include "db/Dataset.h"
 #include "platform/ErrorReport.h"
 #include "support/QtPrinters.h"
+#include "support/TableText.h"
 #include "support/TestServers.h"
 
 #include <QAction>
@@ -14,6 +15,9 @@
 #include <QPlainTextEdit>
 #include <QRegularExpression>
 #include <gmock/gmock.h>
+#include <string>
+#include <unistd.h>
+#include <vector>
 
 namespace apptest {
 
@@ -96,6 +100,57 @@ protected:
         EXPECT_EQ(lines.last(), QStringLiteral("Client %1.%2").arg(client.major).arg(client.minor));
         EXPECT_GT(server.major, 0);
     }
+};
+
+/// The window connected to a test server, with a table of one INTEGER column n of the test's
+/// own, dropped at the end once made.
+class WindowTableTest : public ConnectTest {
+protected:
+    void TearDown() override
+    {
+        if (window && window->IsConnected && tableMade_)
+            execute("DROP TABLE " + table_);
+        ConnectTest::TearDown();
+    }
+
+    /// The table's name, made the test's own (its process and the kind).
+    void nameTable(const std::string& prefix, int kind)
+    {
+        table_ = prefix + "_" + std::to_string(::getpid()) + "_" + std::to_string(kind);
+    }
+    void makeTable()
+    {
+        execute("CREATE TABLE " + table_ + " (n INTEGER)");
+        tableMade_ = true;
+    }
+
+    /// On the window's own connection, outside its runs.
+    void execute(const std::string& sql) const
+    {
+        db::Dataset& dataset = window->KindDataset();
+        dataset.close();
+        dataset.setSql(sql);
+        dataset.execSql();
+    }
+    /// The table's values of n, in order.
+    std::vector<std::string> rows() const
+    {
+        db::Dataset& dataset = window->KindDataset();
+        dataset.close();
+        dataset.setSql("SELECT n FROM " + table_ + " ORDER BY n");
+        dataset.open();
+        dataset.fetchAll();
+        std::vector<std::string> values;
+        for (std::size_t r = 0; r < dataset.rowCount(); ++r)
+            values.emplace_back(dataset.cell(r, 0).text);
+        dataset.close();
+        return values;
+    }
+    /// text with every "$T" replaced by the test's table.
+    std::string sql(std::string text) const { return testsupport::withTable(std::move(text), table_); }
+
+    std::string table_;
+    bool tableMade_ = false;
 };
 
 } // namespace apptest

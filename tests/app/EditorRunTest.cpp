@@ -37,21 +37,14 @@ const Server kServers[] = {
     { "SqliteViaOdbc", 0, "QUARVEL_ODBC_SQLITE" },
 };
 
-class EditorRunTest : public apptest::ConnectTest, public testing::WithParamInterface<Server> {
+class EditorRunTest : public apptest::WindowTableTest, public testing::WithParamInterface<Server> {
 protected:
     void SetUp() override
     {
         ASSERT_NO_FATAL_FAILURE(connectToTestServer(GetParam().kind, GetParam().prefix));
         window->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
-        table_ = "caret_" + std::to_string(::getpid()) + "_" + std::to_string(GetParam().kind);
-    }
-
-    void TearDown() override
-    {
-        if (window && window->IsConnected && tableMade_)
-            execute("DROP TABLE " + table_);
-        ConnectTest::TearDown();
+        nameTable("caret", GetParam().kind);
     }
 
     settings::TConfigServer& rules() const { return settings::GlobalSettings().Config.Servers[GetParam().kind]; }
@@ -59,40 +52,6 @@ protected:
     {
         rules().UseTerminator = on;
         rules().Terminator = ";";
-    }
-
-    /// On the window's own connection, outside its runs.
-    void execute(const std::string& sql) const
-    {
-        db::Dataset& dataset = window->KindDataset();
-        dataset.close();
-        dataset.setSql(sql);
-        dataset.execSql();
-    }
-    void makeTable()
-    {
-        execute("CREATE TABLE " + table_ + " (n INTEGER)");
-        tableMade_ = true;
-    }
-    std::vector<std::string> rows() const
-    {
-        db::Dataset& dataset = window->KindDataset();
-        dataset.close();
-        dataset.setSql("SELECT n FROM " + table_ + " ORDER BY n");
-        dataset.open();
-        dataset.fetchAll();
-        std::vector<std::string> values;
-        for (std::size_t r = 0; r < dataset.rowCount(); ++r)
-            values.emplace_back(dataset.cell(r, 0).text);
-        dataset.close();
-        return values;
-    }
-    /// text with every "$T" replaced by the test's table.
-    std::string sql(std::string text) const
-    {
-        for (std::size_t at = text.find("$T"); at != std::string::npos; at = text.find("$T", at))
-            text.replace(at, 2, table_);
-        return text;
     }
 
     long send(unsigned int message, unsigned long wParam = 0, long lParam = 0) const
@@ -118,9 +77,6 @@ protected:
         }
         return { -1, -1 };
     }
-
-    std::string table_;
-    bool tableMade_ = false;
 
     /// Types into the emptied editor as the user does.
     void type(const char* text)

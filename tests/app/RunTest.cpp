@@ -16,6 +16,7 @@
 #include "views/RecordNavigator.h"
 #include "views/SqlEditor.h"
 #include "views/SqlFile.h"
+#include "support/TableText.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -89,9 +90,7 @@ protected:
     /// text with every "$T" replaced by the test's table.
     std::string sql(std::string text) const
     {
-        for (std::size_t at = text.find("$T"); at != std::string::npos; at = text.find("$T", at))
-            text.replace(at, 2, table_);
-        return text;
+        return testsupport::withTable(std::move(text), table_);
     }
 
     void useScripts(bool on)

@@ -113,7 +113,7 @@ private:
     QTimer timer_;
 };
 
-class StopTest : public apptest::ConnectTest, public testing::WithParamInterface<Server> {
+class StopTest : public apptest::WindowTableTest, public testing::WithParamInterface<Server> {
 protected:
     void SetUp() override
     {
@@ -127,45 +127,10 @@ protected:
         auto& rules = config.Servers[server.kind];
         rules.UseTerminator = true;
         rules.Terminator = "^";
-        table_ = "stop_" + std::to_string(::getpid()) + "_" + std::to_string(server.kind);
-        execute("CREATE TABLE " + table_ + " (n INTEGER)");
-        tableMade_ = true;
+        nameTable("stop", server.kind);
+        makeTable();
     }
 
-    void TearDown() override
-    {
-        if (window && window->IsConnected && tableMade_)
-            execute("DROP TABLE " + table_);
-        ConnectTest::TearDown();
-    }
-
-    /// On the window's own connection, outside its runs.
-    void execute(const std::string& sql) const
-    {
-        db::Dataset& dataset = window->KindDataset();
-        dataset.close();
-        dataset.setSql(sql);
-        dataset.execSql();
-    }
-    std::vector<std::string> rows() const
-    {
-        db::Dataset& dataset = window->KindDataset();
-        dataset.close();
-        dataset.setSql("SELECT n FROM " + table_ + " ORDER BY n");
-        dataset.open();
-        dataset.fetchAll();
-        std::vector<std::string> values;
-        for (std::size_t r = 0; r < dataset.rowCount(); ++r)
-            values.emplace_back(dataset.cell(r, 0).text);
-        dataset.close();
-        return values;
-    }
-    std::string sql(std::string text) const
-    {
-        for (std::size_t at = text.find("$T"); at != std::string::npos; at = text.find("$T", at))
-            text.replace(at, 2, table_);
-        return text;
-    }
     void command(const std::string& text)
     {
         window->SetEditorText(sql(text));
@@ -182,9 +147,6 @@ protected:
         EXPECT_TRUE(QTest::qWaitFor([&] { return !window->a_stop->isEnabled(); }));
         EXPECT_FALSE(window->sb_stop->isVisible());
     }
-
-    std::string table_;
-    bool tableMade_ = false;
 };
 
 TEST_P(StopTest, AStoppedScriptEndsAfterTheStatementTheStopHit)

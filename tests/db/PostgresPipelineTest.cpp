@@ -6,6 +6,7 @@
 #include "Contract.h"
 #include "db/Dataset.h"
 #include "db/Session.h"
+#include "support/TableText.h"
 
 #include <gtest/gtest.h>
 #include <chrono>
@@ -77,9 +78,7 @@ protected:
 
     std::string sql(std::string text) const
     {
-        for (std::size_t at = text.find("$T"); at != std::string::npos; at = text.find("$T", at))
-            text.replace(at, 2, table_);
-        return text;
+        return testsupport::withTable(std::move(text), table_);
     }
 
     std::vector<Step> steps(std::vector<Step> list) const

@@ -11,6 +11,7 @@
 #include "settings/TGlobal.h"
 #include "support/TempDir.h"
 #include "support/TestConnection.h"
+#include "support/TableText.h"
 
 #include <algorithm>
 #include <gtest/gtest.h>
@@ -119,9 +120,7 @@ protected:
     /// text with every "$T" replaced by the table's name.
     std::string sql(std::string text) const
     {
-        for (std::size_t at = text.find("$T"); at != std::string::npos; at = text.find("$T", at))
-            text.replace(at, 2, table_);
-        return text;
+        return testsupport::withTable(std::move(text), table_);
     }
 
     /// Runs the script as a file of the temporary folder.

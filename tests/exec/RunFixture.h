@@ -9,6 +9,7 @@
 #include "exec/RunHost.h"
 #include "exec/RunTarget.h"
 #include "support/TestConnection.h"
+#include "support/TableText.h"
 
 #include <algorithm>
 #include <functional>
@@ -249,9 +250,7 @@ public:
     /// text with every "$T" replaced by the table's name.
     std::string sql(std::string text) const
     {
-        for (std::size_t at = text.find("$T"); at != std::string::npos; at = text.find("$T", at))
-            text.replace(at, 2, table);
-        return text;
+        return testsupport::withTable(std::move(text), table);
     }
 
     void execute(const std::string& text) const

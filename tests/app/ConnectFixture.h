@@ -7,13 +7,14 @@
 #include "support/QtPrinters.h"
 #include "support/TableText.h"
 #include "support/TestServers.h"
+#include "support/TryAgainOnConflict.h"
 
 #include <QAction>
 #include <QComboBox>
 #include <QLineEdit>
-#include <QToolButton>
 #include <QPlainTextEdit>
 #include <QRegularExpression>
+#include <QToolButton>
 #include <gmock/gmock.h>
 #include <string>
 #include <unistd.h>
@@ -130,7 +131,7 @@ protected:
         db::Dataset& dataset = window->KindDataset();
         dataset.close();
         dataset.setSql(sql);
-        dataset.execSql();
+        testsupport::execSqlTryingAgainOnConflict(dataset);
     }
     /// The table's values of n, in order.
     std::vector<std::string> rows() const

@@ -1,7 +1,5 @@
 #include "Contract.h"
-
-#include <chrono>
-#include <thread>
+#include "support/TryAgainOnConflict.h"
 
 namespace contract {
 
@@ -27,19 +25,9 @@ std::string recursiveSeries(int rows)
 
 void execute(db::Connection& conn, const std::string& sql)
 {
-    for (int attempt = 1;; ++attempt) {
-        db::Dataset ds(conn);
-        ds.setSql(sql);
-        try {
-            ds.execSql();
-            return;
-        } catch (const db::Error& e) {
-            if (attempt == 50
-                || !std::string(e.what()).starts_with("deadlock\n-update conflicts with concurrent update"))
-                throw;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(20 * attempt));
-    }
+    db::Dataset ds(conn);
+    ds.setSql(sql);
+    testsupport::execSqlTryingAgainOnConflict(ds);
 }
 
 const Dialect kPostgres {

@@ -56,9 +56,8 @@ inline void PrintTo(const Backend& backend, std::ostream* out)
     *out << backend.name;
 }
 
-/// Runs a statement without a result. Firebird 3 fails a metadata change that meets another
-/// connection's at the same moment ("update conflicts with concurrent update"); the tests of
-/// parallel processes create tables at once, so such a statement is tried again.
+/// Runs a statement without a result; a metadata change that meets another test's is tried
+/// again (testsupport::execSqlTryingAgainOnConflict).
 void execute(db::Connection& conn, const std::string& sql);
 
 extern const Dialect kPostgres;

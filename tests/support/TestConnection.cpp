@@ -2,9 +2,7 @@
 
 #include "db/Dataset.h"
 #include "db/Types.h"
-
-#include <chrono>
-#include <thread>
+#include "support/TryAgainOnConflict.h"
 
 namespace testsupport {
 
@@ -31,20 +29,7 @@ void executeOnTestServer(db::ServerType type, const TestServer& server, const st
     auto conn = connectTestServer(type, server);
     db::Dataset ds(*conn);
     ds.setSql(sql);
-    // Tests run side by side on one Firebird database, and its DDL updates the same system
-    // rows: a CREATE or DROP meeting another test's fails with an update conflict that a
-    // second try a moment later does not meet.
-    for (int attempt = 1;; ++attempt) {
-        try {
-            ds.execSql();
-            return;
-        } catch (const db::Error& e) {
-            const bool conflict = std::string(e.what()).find("concurrent update") != std::string::npos;
-            if (!conflict || attempt == 20)
-                throw;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(20 * attempt));
-    }
+    execSqlTryingAgainOnConflict(ds);
 }
 
 std::vector<std::string> firstColumnOnTestServer(

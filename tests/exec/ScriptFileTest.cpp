@@ -73,15 +73,18 @@ TEST_P(Split, AFileGivesTheSameAtEveryPieceSize)
     }
 }
 
-// Scripts built from the pieces that matter to the rules, read at random piece sizes.
-TEST(ScriptFile, AgreesWithTheSplitterOnRandomScripts)
+// Scripts built from the pieces that matter to the rules, read at random piece sizes: 4000 in
+// all, in slices of their own seed, since each file's count starts its own reader threads.
+class RandomScripts : public testing::TestWithParam<int> { };
+
+TEST_P(RandomScripts, TheFileAgreesWithTheSplitter)
 {
     static const std::vector<std::string> pieces
         = { ";", ";", "^", "GO", "/", "-", "*", "'", "\"", "--", "//", "/*", "*/", " ", "\r\n", "\n", "\r",
               "a", "select 1", "SET TERM ", "x", std::string(1, '\0'), "\xe9", "$", "$$", "$a$", "$1", "7" };
     static const std::vector<std::string> terminators = { ";", "^", "GO", "/", " ^", "*/", ";;", "$$" };
-    std::mt19937 random(20240612);
-    for (int round = 0; round < 4000; ++round) {
+    std::mt19937 random(20240612 + GetParam());
+    for (int round = 0; round < 500; ++round) {
         std::string script;
         const int count = static_cast<int>(random() % 40);
         for (int i = 0; i < count; ++i)
@@ -103,6 +106,8 @@ TEST(ScriptFile, AgreesWithTheSplitterOnRandomScripts)
         ASSERT_EQ(statementsOf(file), whole.statements);
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Slices, RandomScripts, testing::Range(0, 8));
 
 // With Spaces required a terminator that ends in a line end may end right where a chunk of the
 // count ends, the blank after it in the next chunk.

@@ -2,7 +2,8 @@
 // PostgreSQL and `select sleep(60)` on MariaDB run through the real main window (offscreen),
 // as a query and as a script of one statement; a timer of the window's event loop presses the
 // Stop (a_stop) a moment into the run, and the figure is the time from that press until the run
-// has ended and the window is the user's again. Five runs each; the slowest counts.
+// has ended and the window is the user's again. Five runs each; the slowest counts. Firebird
+// (a block that counts for minutes) is measured too, as a figure without a goal.
 #include "BenchReport.h"
 #include "BenchWindow.h"
 #include "ChildProcess.h"
@@ -28,11 +29,14 @@ struct Engine {
     int kind;
     const char* prefix; // the test server's variables
     const char* sleep; // a statement that waits a minute unless it is stopped
+    bool goal; // the figure has the goal
 };
 
 const Engine kEngines[] = {
-    { "postgresql", 8, "QUARVEL_PG", "select pg_sleep(60)" },
-    { "mariadb", 6, "QUARVEL_MYSQL", "select sleep(60)" },
+    { "postgresql", 8, "QUARVEL_PG", "select pg_sleep(60)", true },
+    { "mariadb", 6, "QUARVEL_MYSQL", "select sleep(60)", true },
+    { "firebird", 9, "QUARVEL_FB",
+        "EXECUTE BLOCK AS DECLARE n BIGINT = 0; BEGIN WHILE (n < 5000000000) DO n = n + 1; END", false },
 };
 
 // One run: the statement as a query or as a script, the Stop pressed kPressAfterMs into it.
@@ -43,7 +47,7 @@ double stoppedRun(bench::BenchWindow& bench, const Engine& e, bool script)
     Tf_sql& window = bench.window();
     auto& rules = settings::GlobalSettings().Config.Servers[e.kind];
     rules.UseTerminator = script;
-    rules.Terminator = ";";
+    rules.Terminator = "^"; // none in the statements: a script of one
     window.SetEditorText(e.sleep);
     window.Clearresult1->trigger();
     bench.dialogs.errors.clear();
@@ -91,7 +95,10 @@ int main(int argc, char* argv[])
                 std::printf("%s: not measured (the Stop did not end the run)\n", name.c_str());
                 continue;
             }
-            report.atMost(name, slowest, "s", kGoalSeconds);
+            if (e.goal)
+                report.atMost(name, slowest, "s", kGoalSeconds);
+            else
+                report.figure(name, slowest, "s");
         }
     }
     return report.finish();

@@ -460,6 +460,47 @@ TEST_P(ContractTest, CancelFromAnotherThreadStopsTheRunningStatementOnly)
     EXPECT_EQ(queryAll(*conn, small), std::vector<Row> { Row { "7" } });
 }
 
+// The Stop of one connection ends that connection's statement, not another's of the same login
+// running at the same time; each is stopped by its own.
+TEST_P(ContractTest, ACancelEndsItsOwnConnectionsStatementOnly)
+{
+    struct LongQuery {
+        std::unique_ptr<db::Connection> conn;
+        std::atomic<bool> ended = false;
+        std::string failure = "(no failure)";
+        std::thread call;
+
+        void stop()
+        {
+            for (int i = 0; i < 600 && !ended; ++i) {
+                conn->session().cancel();
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            }
+            call.join();
+        }
+    };
+    LongQuery queries[2];
+    for (LongQuery& q : queries) {
+        q.conn = connect();
+        q.call = std::thread([&q, sql = dialect().longQuery] {
+            try {
+                std::unique_ptr<db::Cursor> cursor = q.conn->session().query(sql);
+                db::RowStore rows(cursor->fields().size());
+                cursor->fetch(rows, 2);
+            } catch (const db::Error& e) {
+                q.failure = e.what();
+            }
+            q.ended = true;
+        });
+    }
+    queries[0].stop();
+    EXPECT_THAT(queries[0].failure, testing::HasSubstr(dialect().cancelledText));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_FALSE(queries[1].ended) << queries[1].failure;
+    queries[1].stop();
+    EXPECT_THAT(queries[1].failure, testing::HasSubstr(dialect().cancelledText));
+}
+
 TEST_P(ContractTest, FetchingAllRowsGivesEveryRowInOrder)
 {
     auto conn = connect();

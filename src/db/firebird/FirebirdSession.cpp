@@ -8,12 +8,14 @@
 #include "db/Backends.h"
 #include "db/ClientLibrary.h"
 #include "db/SessionSupport.h"
+#include "db/firebird/FirebirdStopper.h"
 
 #include <firebird/Interface.h>
 
 #include <charconv>
 #include <chrono>
 #include <cstring>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -235,6 +237,8 @@ public:
     {
         if (!attachment_)
             return;
+        if (stopper_)
+            stopper_->close();
         finishCursor();
         try {
             if (transaction_) {
@@ -257,10 +261,16 @@ public:
 
     bool inTransaction() override { return transaction_ != nullptr; }
 
-    // With a status of its own: the session's is the running call's.
+    void setStopper(std::unique_ptr<firebird::Stopper> stopper) { stopper_ = std::move(stopper); }
+
+    // From the Stop's thread: through the stopper where there is one; otherwise (an Interbase
+    // server, the second attachment refused or lost) the cancel on the attachment itself, with
+    // a status of its own, since the session's is the running call's.
     void cancel() override
     {
         if (!attachment_)
+            return;
+        if (stopper_ && stopper_->stopRunningStatement())
             return;
         CheckStatusWrapper status(master_->getStatus());
         attachment_->cancelOperation(&status, fb_cancel_raise);
@@ -444,6 +454,7 @@ private:
     ITransaction* transaction_ = nullptr; // the one the tool or a script started
     FirebirdCursor* active_ = nullptr;
     std::string versionText_;
+    std::unique_ptr<firebird::Stopper> stopper_; // none: the second attachment was refused
 };
 
 FirebirdCursor::~FirebirdCursor()
@@ -716,7 +727,7 @@ std::unique_ptr<Cursor> FirebirdSession::run(const std::string& sql, bool wantRo
 
 } // namespace
 
-std::unique_ptr<Session> openFirebirdSession(ServerType, const ConnectParams& params)
+std::unique_ptr<Session> openFirebirdSession(ServerType type, const ConnectParams& params)
 {
     ClientLibrary library = ClientLibrary::load(kFbClient, params.clientLibrary);
     using MasterFn = IMaster* (*)();
@@ -744,11 +755,27 @@ std::unique_ptr<Session> openFirebirdSession(ServerType, const ConnectParams& pa
             provider->release();
             throw;
         }
+        auto session = std::make_unique<FirebirdSession>(master, attachment);
+        // The Stop's own attachment, with the same login: Firebird servers only (an Interbase
+        // one has no monitoring tables); without it the Stop sends the cancel alone.
+        if (type == ServerType::Firebird) {
+            CheckStatusWrapper quiet(master->getStatus());
+            IAttachment* stopper = provider->attachDatabase(
+                &quiet, params.remote.c_str(), dpb->getBufferLength(&status), dpb->getBuffer(&status));
+            const bool attached = (quiet.getState() & IStatus::STATE_ERRORS) == 0 && stopper;
+            quiet.dispose();
+            const std::int64_t id = attached ? firebird::attachmentId(master, attachment) : 0;
+            if (attached) {
+                auto owned = std::make_unique<firebird::Stopper>(master, stopper, id);
+                if (id != 0)
+                    session->setStopper(std::move(owned));
+            }
+        }
         provider->release();
         dpb->dispose();
         dpb = nullptr;
         status.dispose();
-        return std::make_unique<FirebirdSession>(master, attachment);
+        return session;
     } catch (const FbException& e) {
         char text[4096];
         const unsigned n = util->formatStatus(text, sizeof text, e.getStatus());

@@ -11,10 +11,10 @@ namespace db {
 
 /// What a backend needs to open a session. The password is used for the connect only.
 struct ConnectParams {
-    std::string remote;         ///< data source, server:database, path or connection string, by backend
+    std::string remote; ///< data source, server:database, path or connection string, by backend
     std::string user;
     std::string password;
-    std::string clientLibrary;  ///< the client library's file name; empty: the backend's default
+    std::string clientLibrary; ///< the client library's file name; empty: the backend's default
     int connectTimeoutSeconds = 15;
 };
 
@@ -79,7 +79,8 @@ public:
     virtual Version clientVersion() = 0;
 
     /// Asks the server to stop what this session runs, with the client's own means (libpq's
-    /// cancel request, KILL QUERY from a second connection, fb_cancel_operation, SQLCancel).
+    /// cancel request, KILL QUERY from a second connection, a delete from MON$STATEMENTS by a
+    /// second attachment or fb_cancel_operation, SQLCancel).
     /// The one call that may come from another thread while a call of this session runs; the
     /// running call then fails with the server's message (or ends early, where the server says
     /// so: MariaDB's SLEEP). Harmless when nothing runs: the next statement is not hit. Never

@@ -1,12 +1,19 @@
-// What only the Firebird backend shows: its remote-name forms (embedded included), the
+// What only the Firebird backend shows: its remote-name forms (embedded included), the Stop's
+// second attachment and the login that may not use it, the
 // transaction every statement runs in, and its values turned into text.
 #include "ServerTest.h"
 
 #include "Contract.h"
 #include "db/Dataset.h"
+#include "db/Session.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <random>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -126,6 +133,54 @@ TEST_F(Firebird, AScriptsRollbackUndoesItsOwnTransaction)
     EXPECT_FALSE(conn->inTransaction());
     EXPECT_EQ(row(*conn, "SELECT COUNT(*) FROM " + t), std::vector<std::string> { "0" });
     execute(*conn, "DROP TABLE " + t);
+}
+
+// The Stop goes through a second attachment of the same login, which deletes the statement
+// from MON$STATEMENTS. A login that may not do that (not SYSDBA, the owner or RDB$ADMIN) keeps
+// one attachment, and its Stop ends the statement with the cancel on the attachment itself.
+TEST_F(Firebird, TheStopsSecondAttachmentIsKeptOnlyForALoginThatMayUseIt)
+{
+    auto admin = connect(server_.remote);
+    const std::string attachmentsOf = "SELECT COUNT(*) FROM MON$ATTACHMENTS WHERE MON$REMOTE_PID = "
+        + std::to_string(::getpid()) + " AND MON$USER = ";
+    EXPECT_EQ(value(*admin, attachmentsOf + "'" + server_.user + "'"), "2");
+
+    // A throwaway login of the test server's, with a password of this run's.
+    const std::string user = "QUARVEL_PLAIN_" + std::to_string(::getpid());
+    const std::string password = "p" + std::to_string(std::random_device {}());
+    execute(*admin, "CREATE USER " + user + " PASSWORD '" + password + "'");
+    struct DropUser {
+        db::Connection& admin;
+        const std::string& user;
+        ~DropUser() { execute(admin, "DROP USER " + user); }
+    } dropUser { *admin, user };
+
+    db::Connection plain;
+    plain.setServerType(db::ServerType::Firebird);
+    plain.setRemoteDatabase(server_.remote);
+    plain.setUserName(user);
+    plain.setPassword(password);
+    plain.open();
+    EXPECT_EQ(value(*admin, attachmentsOf + "'" + user + "'"), "1");
+
+    std::atomic<bool> ended = false;
+    std::string failure = "(no failure)";
+    std::thread call([&] {
+        try {
+            plain.session().execute(
+                "EXECUTE BLOCK AS DECLARE n BIGINT = 0; BEGIN WHILE (n < 5000000000) DO n = n + 1; END");
+        } catch (const db::Error& e) {
+            failure = e.what();
+        }
+        ended = true;
+    });
+    for (int i = 0; i < 600 && !ended; ++i) {
+        plain.session().cancel();
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    call.join();
+    EXPECT_THAT(failure, testing::HasSubstr("operation was cancelled"));
+    plain.close();
 }
 
 } // namespace

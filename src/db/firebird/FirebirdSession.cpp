@@ -12,6 +12,7 @@
 
 #include <firebird/Interface.h>
 
+#include <atomic>
 #include <charconv>
 #include <chrono>
 #include <cstring>
@@ -263,15 +264,23 @@ public:
 
     void setStopper(std::unique_ptr<firebird::Stopper> stopper) { stopper_ = std::move(stopper); }
 
-    // From the Stop's thread: through the stopper where there is one; otherwise (an Interbase
-    // server, the second attachment refused or lost) the cancel on the attachment itself, with
-    // a status of its own, since the session's is the running call's.
+    // From the Stop's thread: through the stopper where there is one. Otherwise (an Interbase
+    // server, a login without the right to stop statements, the second attachment refused or
+    // lost) the cancel on the attachment itself, with a status of its own, since the session's
+    // is the running call's; and only to a call that an earlier ask already found running, so
+    // that it never meets the call's own request on the wire (see firebird::Stopper). The Stop
+    // asks again while the call goes on.
     void cancel() override
     {
         if (!attachment_)
             return;
         if (stopper_ && stopper_->stopRunningStatement())
             return;
+        const std::uint64_t call = calls_.load(std::memory_order_relaxed);
+        if (call != askedCall_) {
+            askedCall_ = call;
+            return;
+        }
         CheckStatusWrapper status(master_->getStatus());
         attachment_->cancelOperation(&status, fb_cancel_raise);
         status.dispose();
@@ -348,6 +357,8 @@ public:
     // SessionLost when it says that the attachment is gone.
     template <class F> void guarded(F f)
     {
+        // Only this thread writes it: a plain store, no locked increment.
+        calls_.store(calls_.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
         try {
             f();
         } catch (const FbException& e) {
@@ -454,7 +465,9 @@ private:
     ITransaction* transaction_ = nullptr; // the one the tool or a script started
     FirebirdCursor* active_ = nullptr;
     std::string versionText_;
-    std::unique_ptr<firebird::Stopper> stopper_; // none: the second attachment was refused
+    std::unique_ptr<firebird::Stopper> stopper_; // none: refused, or the login may not stop
+    std::atomic<std::uint64_t> calls_ { 0 }; // each client call counts itself
+    std::uint64_t askedCall_ = ~std::uint64_t(0); // the call the last cancel found running
 };
 
 FirebirdCursor::~FirebirdCursor()
@@ -766,8 +779,10 @@ std::unique_ptr<Session> openFirebirdSession(ServerType type, const ConnectParam
             quiet.dispose();
             const std::int64_t id = attached ? firebird::attachmentId(master, attachment) : 0;
             if (attached) {
+                // A first stop, with nothing running, tells whether the login may stop its
+                // statements (SYSDBA, the owner, RDB$ADMIN); if not, the attachment goes.
                 auto owned = std::make_unique<firebird::Stopper>(master, stopper, id);
-                if (id != 0)
+                if (id != 0 && owned->stopRunningStatement())
                     session->setStopper(std::move(owned));
             }
         }

@@ -1,5 +1,8 @@
 #include "Contract.h"
+#include "db/Session.h"
 #include "support/TryAgainOnConflict.h"
+
+#include <chrono>
 
 namespace contract {
 
@@ -28,6 +31,42 @@ void execute(db::Connection& conn, const std::string& sql)
     db::Dataset ds(conn);
     ds.setSql(sql);
     testsupport::execSqlTryingAgainOnConflict(ds);
+}
+
+StoppableCall::StoppableCall(db::Session& session, std::function<void()> work)
+    : session_(session)
+    , thread_([this, work = std::move(work)] {
+        try {
+            work();
+        } catch (const db::Error& e) {
+            failure_ = e.what();
+        }
+        ended_ = true;
+    })
+{
+}
+
+StoppableCall::~StoppableCall()
+{
+    if (thread_.joinable())
+        stop();
+}
+
+std::string StoppableCall::stop()
+{
+    for (int i = 0; i < 600 && !ended_; ++i) {
+        session_.cancel();
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    thread_.join();
+    return failure_;
+}
+
+void queryFirstRows(db::Session& session, const std::string& sql)
+{
+    std::unique_ptr<db::Cursor> cursor = session.query(sql);
+    db::RowStore rows(cursor->fields().size());
+    cursor->fetch(rows, 2);
 }
 
 const Dialect kPostgres {

@@ -3,9 +3,12 @@
 #include "db/Connection.h"
 #include "db/Dataset.h"
 
+#include <atomic>
+#include <functional>
 #include <memory>
 #include <ostream>
 #include <string>
+#include <thread>
 #include <vector>
 
 // The contract every backend keeps, written once and run over each configuration (ContractTest.cpp
@@ -59,6 +62,29 @@ inline void PrintTo(const Backend& backend, std::ostream* out)
 /// Runs a statement without a result; a metadata change that meets another test's is tried
 /// again (testsupport::execSqlTryingAgainOnConflict).
 void execute(db::Connection& conn, const std::string& sql);
+
+/// A call of the session that works on a thread of its own until the Stop ends it, as the
+/// window's Stop does: stop() asks the session to cancel every 50 ms (at most 30 s) until the
+/// call has ended, and gives the call's failure, "(no failure)" when it ended without one.
+class StoppableCall {
+public:
+    StoppableCall(db::Session& session, std::function<void()> work);
+    ~StoppableCall();
+    StoppableCall(const StoppableCall&) = delete;
+    StoppableCall& operator=(const StoppableCall&) = delete;
+
+    bool ended() const { return ended_; }
+    std::string stop();
+
+private:
+    db::Session& session_;
+    std::atomic<bool> ended_ = false;
+    std::string failure_ = "(no failure)";
+    std::thread thread_;
+};
+
+/// Runs the query on the session and reads its first rows: work for a StoppableCall.
+void queryFirstRows(db::Session& session, const std::string& sql);
 
 extern const Dialect kPostgres;
 extern const Dialect kMySql;

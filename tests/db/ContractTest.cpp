@@ -8,7 +8,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cctype>
 #include <chrono>
 #include <functional>
@@ -438,24 +437,8 @@ TEST_P(ContractTest, CancelFromAnotherThreadStopsTheRunningStatementOnly)
     session.cancel();
     EXPECT_EQ(queryAll(*conn, small), std::vector<Row> { Row { "7" } });
 
-    std::atomic<bool> ended = false;
-    std::string failure = "(no failure)";
-    std::thread call([&] {
-        try {
-            std::unique_ptr<db::Cursor> cursor = session.query(dialect().longQuery);
-            db::RowStore rows(cursor->fields().size());
-            cursor->fetch(rows, 2);
-        } catch (const db::Error& e) {
-            failure = e.what();
-        }
-        ended = true;
-    });
-    for (int i = 0; i < 600 && !ended; ++i) {
-        session.cancel();
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    call.join();
-    EXPECT_THAT(failure, testing::HasSubstr(dialect().cancelledText));
+    StoppableCall call(session, [&] { queryFirstRows(session, dialect().longQuery); });
+    EXPECT_THAT(call.stop(), testing::HasSubstr(dialect().cancelledText));
     EXPECT_FALSE(conn->inTransaction());
     EXPECT_EQ(queryAll(*conn, small), std::vector<Row> { Row { "7" } });
 }
@@ -464,41 +447,16 @@ TEST_P(ContractTest, CancelFromAnotherThreadStopsTheRunningStatementOnly)
 // running at the same time; each is stopped by its own.
 TEST_P(ContractTest, ACancelEndsItsOwnConnectionsStatementOnly)
 {
-    struct LongQuery {
-        std::unique_ptr<db::Connection> conn;
-        std::atomic<bool> ended = false;
-        std::string failure = "(no failure)";
-        std::thread call;
-
-        void stop()
-        {
-            for (int i = 0; i < 600 && !ended; ++i) {
-                conn->session().cancel();
-                std::this_thread::sleep_for(std::chrono::milliseconds(50));
-            }
-            call.join();
-        }
-    };
-    LongQuery queries[2];
-    for (LongQuery& q : queries) {
-        q.conn = connect();
-        q.call = std::thread([&q, sql = dialect().longQuery] {
-            try {
-                std::unique_ptr<db::Cursor> cursor = q.conn->session().query(sql);
-                db::RowStore rows(cursor->fields().size());
-                cursor->fetch(rows, 2);
-            } catch (const db::Error& e) {
-                q.failure = e.what();
-            }
-            q.ended = true;
-        });
-    }
-    queries[0].stop();
-    EXPECT_THAT(queries[0].failure, testing::HasSubstr(dialect().cancelledText));
+    auto first = connect();
+    auto second = connect();
+    db::Session& one = first->session();
+    db::Session& other = second->session();
+    StoppableCall firstCall(one, [&] { queryFirstRows(one, dialect().longQuery); });
+    StoppableCall secondCall(other, [&] { queryFirstRows(other, dialect().longQuery); });
+    EXPECT_THAT(firstCall.stop(), testing::HasSubstr(dialect().cancelledText));
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    EXPECT_FALSE(queries[1].ended) << queries[1].failure;
-    queries[1].stop();
-    EXPECT_THAT(queries[1].failure, testing::HasSubstr(dialect().cancelledText));
+    EXPECT_FALSE(secondCall.ended());
+    EXPECT_THAT(secondCall.stop(), testing::HasSubstr(dialect().cancelledText));
 }
 
 TEST_P(ContractTest, FetchingAllRowsGivesEveryRowInOrder)

@@ -10,10 +10,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <chrono>
 #include <random>
-#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -155,32 +152,15 @@ TEST_F(Firebird, TheStopsSecondAttachmentIsKeptOnlyForALoginThatMayUseIt)
         ~DropUser() { execute(admin, "DROP USER " + user); }
     } dropUser { *admin, user };
 
-    db::Connection plain;
-    plain.setServerType(db::ServerType::Firebird);
-    plain.setRemoteDatabase(server_.remote);
-    plain.setUserName(user);
-    plain.setPassword(password);
-    plain.open();
+    auto plain = connect(server_.remote, user, password);
     EXPECT_EQ(value(*admin, attachmentsOf + "'" + user + "'"), "1");
 
-    std::atomic<bool> ended = false;
-    std::string failure = "(no failure)";
-    std::thread call([&] {
-        try {
-            plain.session().execute(
-                "EXECUTE BLOCK AS DECLARE n BIGINT = 0; BEGIN WHILE (n < 5000000000) DO n = n + 1; END");
-        } catch (const db::Error& e) {
-            failure = e.what();
-        }
-        ended = true;
+    db::Session& session = plain->session();
+    contract::StoppableCall call(session, [&] {
+        session.execute(
+            "EXECUTE BLOCK AS DECLARE n BIGINT = 0; BEGIN WHILE (n < 5000000000) DO n = n + 1; END");
     });
-    for (int i = 0; i < 600 && !ended; ++i) {
-        plain.session().cancel();
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    call.join();
-    EXPECT_THAT(failure, testing::HasSubstr("operation was cancelled"));
-    plain.close();
+    EXPECT_THAT(call.stop(), testing::HasSubstr(contract::kFirebird.cancelledText));
 }
 
 } // namespace

@@ -12,11 +12,17 @@ void ServerTest::SetUp()
 
 std::unique_ptr<db::Connection> ServerTest::connect(const std::string& remote)
 {
+    return connect(remote, server_.user, server_.password);
+}
+
+std::unique_ptr<db::Connection> ServerTest::connect(
+    const std::string& remote, const std::string& user, const std::string& password)
+{
     auto conn = std::make_unique<db::Connection>();
     conn->setServerType(type_);
     conn->setRemoteDatabase(remote);
-    conn->setUserName(server_.user);
-    conn->setPassword(server_.password);
+    conn->setUserName(user);
+    conn->setPassword(password);
     conn->open();
     return conn;
 }

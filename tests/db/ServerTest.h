@@ -23,6 +23,9 @@ protected:
     void SetUp() override;
 
     std::unique_ptr<db::Connection> connect(const std::string& remote);
+    /// With another login of the server's.
+    std::unique_ptr<db::Connection> connect(
+        const std::string& remote, const std::string& user, const std::string& password);
     /// A further variable of the server (PORT, DATABASE, SOCKET, ...).
     std::string serverValue(const std::string& name) const
     {

@@ -777,12 +777,12 @@ std::unique_ptr<Session> openFirebirdSession(ServerType type, const ConnectParam
                 &quiet, params.remote.c_str(), dpb->getBufferLength(&status), dpb->getBuffer(&status));
             const bool attached = (quiet.getState() & IStatus::STATE_ERRORS) == 0 && stopper;
             quiet.dispose();
-            const std::int64_t id = attached ? firebird::attachmentId(master, attachment) : 0;
             if (attached) {
                 // A first stop, with nothing running, tells whether the login may stop its
                 // statements (SYSDBA, the owner, RDB$ADMIN); if not, the attachment goes.
-                auto owned = std::make_unique<firebird::Stopper>(master, stopper, id);
-                if (id != 0 && owned->stopRunningStatement())
+                auto owned = std::make_unique<firebird::Stopper>(
+                    master, stopper, firebird::attachmentId(master, attachment));
+                if (owned->stopRunningStatement())
                     session->setStopper(std::move(owned));
             }
         }
